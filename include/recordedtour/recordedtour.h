@@ -1,0 +1,8 @@
+/* The whole public interface of the recorded-tour library. */
+#ifndef RECORDEDTOUR_H
+#define RECORDEDTOUR_H
+
+#include <recordedtour/catalogue.h>
+#include <recordedtour/utils.h>
+
+#endif

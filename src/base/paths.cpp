@@ -1,0 +1,55 @@
+#include "base/paths.h"
+
+#include "base/tour_api.h"
+
+#ifndef TOUR_DEV_ETC_DIR
+#define TOUR_DEV_ETC_DIR TOUR_ETC_DIR
+#endif
+#ifndef TOUR_DEV_TMP_DIR
+#define TOUR_DEV_TMP_DIR TOUR_TMP_DIR
+#endif
+#ifndef TOUR_DEV_SEM_NAME
+#define TOUR_DEV_SEM_NAME TOUR_SEM_NAME
+#endif
+
+namespace {
+
+char *etc_dir_override;
+char *tmp_dir_override;
+char *sem_name_override;
+
+void replace(char **slot, const char *value) {
+  if (value == nullptr)
+    return;
+  g_free(*slot);
+  *slot = g_strdup(value);
+}
+
+} // namespace
+
+extern "C" {
+
+const char *tour_etc_dir(void) {
+  return etc_dir_override ? etc_dir_override : TOUR_DEV_ETC_DIR;
+}
+
+const char *tour_tmp_dir(void) {
+  return tmp_dir_override ? tmp_dir_override : TOUR_DEV_TMP_DIR;
+}
+
+const char *tour_sem_name(void) {
+  return sem_name_override ? sem_name_override : TOUR_DEV_SEM_NAME;
+}
+
+char *tour_catalogue_path(void) {
+  return g_strconcat(tour_etc_dir(), "/recordedtour.conf", nullptr);
+}
+
+void tour_paths_override(const char *etc_dir, const char *tmp_dir,
+                         const char *sem_name) {
+  replace(&etc_dir_override, etc_dir);
+  replace(&tmp_dir_override, tmp_dir);
+  replace(&sem_name_override, sem_name);
+}
+
+} // extern "C"

@@ -1,0 +1,33 @@
+/* tourctl: the operator's and developer's command line to the tour library.
+ * Each subsystem's commands live in a file of their own and are listed in a
+ * table that main.c walks. */
+#ifndef TOURCTL_H
+#define TOURCTL_H
+
+/* Exit codes. */
+#define TOURCTL_OK 0
+#define TOURCTL_FAILED 1 /* the operation was refused or failed */
+#define TOURCTL_USAGE 2  /* the command line was wrong */
+
+struct tourctl_command {
+  const char *name;    /* e.g. "list", or "events watch" for a sub-command */
+  const char *args;    /* the synopsis after the name, for --help */
+  const char *summary; /* one line */
+  /* argv[0] is the command's last word; returns one of the exit codes */
+  int (*run)(int argc, char **argv);
+};
+
+/* Each table ends with an entry whose name is NULL. */
+extern const struct tourctl_command tourctl_catalogue_commands[];
+
+/* Prints "tourctl: <message>" on stderr; returns code. */
+int tourctl_fail(int code, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+/* Prints the usage of cmd on stdout or stderr. */
+void tourctl_usage(const struct tourctl_command *cmd, int to_stderr);
+/* Parses a whole decimal int32; 0 on success, -1 otherwise. */
+int tourctl_parse_int(const char *text, int *value);
+/* TRUE when argv holds -h or --help. */
+int tourctl_wants_help(int argc, char **argv);
+
+#endif
