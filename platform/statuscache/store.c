@@ -67,6 +67,7 @@ static int load(sc_store_group *g) {
       break;
     have += (gsize)r;
   }
+  g->size = have;
   g->file = g_key_file_new();
   gboolean ok = g_key_file_load_from_data(g->file, data, have, G_KEY_FILE_NONE, NULL);
   g_free(data);
@@ -83,6 +84,7 @@ int sc_store_open(const char *group, gboolean create, sc_store_group *g) {
   char *dir = store_dir();
   char *path = g_build_filename(dir, group, NULL);
   g->path = path;
+  g->size = 0;
   int result = -1;
   if (create && g_mkdir_with_parents(dir, 0700) != 0)
     goto out;
@@ -115,7 +117,10 @@ out:
 int sc_store_save(sc_store_group *g) {
   gsize length = 0;
   char *data = g_key_file_to_data(g->file, &length, NULL);
-  int result = ftruncate(g->fd, 0);
+  int result = 0;
+  /* Overwritten in place and cut only when it shrank: truncating first
+   * costs a metadata update on every read. Readers hold the lock, so none
+   * sees the file half written. */
   for (gsize done = 0; result == 0 && done < length;) {
     ssize_t w = pwrite(g->fd, data + done, length - done, (off_t)done);
     if (w < 0 && errno == EINTR)
@@ -125,6 +130,10 @@ int sc_store_save(sc_store_group *g) {
     else
       done += (gsize)w;
   }
+  if (result == 0 && length < g->size)
+    result = ftruncate(g->fd, (off_t)length);
+  if (result == 0)
+    g->size = length;
   g_free(data);
   return result;
 }

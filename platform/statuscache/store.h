@@ -16,6 +16,7 @@ typedef struct sc_store_group {
   int fd;
   GKeyFile *file;
   char *path;
+  gsize size; /* of the file as loaded */
 } sc_store_group;
 
 /* TRUE for a usable group or key name (see statuscache_sim.h). */
