@@ -40,7 +40,7 @@ static void set_values(GKeyFile *file, const void *arg) {
 
 SC_EXPORT int sc_sim_set_values(const char *group, const sc_sim_value *values,
                                 size_t n) {
-  if (!sc_store_valid_name(group) || (values == NULL && n > 0)) {
+  if (values == NULL && n > 0) {
     errno = EINVAL;
     return -1;
   }
@@ -65,35 +65,25 @@ static void set_schedule(GKeyFile *file, const void *arg) {
 }
 
 SC_EXPORT int sc_sim_short_reads(const char *group, unsigned reads, int deliver) {
-  if (!sc_store_valid_name(group)) {
-    errno = EINVAL;
-    return -1;
-  }
   struct schedule s = {reads, deliver};
   return update(group, FALSE, set_schedule, &s);
 }
 
 SC_EXPORT int64_t sc_sim_read_count(const char *group) {
-  if (!sc_store_valid_name(group)) {
-    errno = EINVAL;
-    return -1;
-  }
   sc_store_group g;
-  if (sc_store_open(group, FALSE, &g) != 0)
-    return errno == ENOENT ? 0 : -1;
+  int found = sc_store_open_existing(group, &g);
+  if (found <= 0)
+    return found;
   gint64 count = sc_store_get_int(g.file, SC_STORE_READS, "count", 0);
   sc_store_close(&g);
   return count;
 }
 
 SC_EXPORT int sc_sim_remove_group(const char *group) {
-  if (!sc_store_valid_name(group)) {
-    errno = EINVAL;
-    return -1;
-  }
   sc_store_group g;
-  if (sc_store_open(group, FALSE, &g) != 0)
-    return errno == ENOENT ? 0 : -1;
+  int found = sc_store_open_existing(group, &g);
+  if (found <= 0)
+    return found;
   /* Unlinked while locked: a reader waiting for the lock opens the path again
    * and finds the group gone. */
   int result = sc_store_unlink(&g);

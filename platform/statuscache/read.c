@@ -24,13 +24,14 @@ static gboolean deliver(GKeyFile *file, const sc_entry *e) {
 
 SC_EXPORT int sc_get_group(const char *group, sc_entry *const *entries,
                            int version) {
-  if (entries == NULL || version != SC_ENTRY_VERSION || !sc_store_valid_name(group)) {
+  if (entries == NULL || version != SC_ENTRY_VERSION) {
     errno = EINVAL;
     return -1;
   }
   sc_store_group g;
-  if (sc_store_open(group, FALSE, &g) != 0)
-    return errno == ENOENT ? 0 : -1;
+  int found = sc_store_open_existing(group, &g);
+  if (found <= 0)
+    return found;
 
   GKeyFile *file = g.file;
   g_key_file_set_int64(file, SC_STORE_READS, "count",

@@ -81,6 +81,11 @@ static int load(sc_store_group *g) {
 int sc_store_open(const char *group, gboolean create, sc_store_group *g) {
   g->fd = -1;
   g->file = NULL;
+  g->path = NULL;
+  if (!sc_store_valid_name(group)) {
+    errno = EINVAL;
+    return -1;
+  }
   char *dir = store_dir();
   char *path = g_build_filename(dir, group, NULL);
   g->path = path;
@@ -112,6 +117,12 @@ out:
   }
   g_free(dir);
   return result;
+}
+
+int sc_store_open_existing(const char *group, sc_store_group *g) {
+  if (sc_store_open(group, FALSE, g) == 0)
+    return 1;
+  return errno == ENOENT ? 0 : -1;
 }
 
 int sc_store_save(sc_store_group *g) {

@@ -26,9 +26,13 @@ gboolean sc_store_valid_name(const char *name);
 void sc_store_set_dir(const char *dir);
 
 /* Opens and locks group's file and loads it; with create, makes the store
- * directory and an empty group as needed. 0, or -1 with errno (ENOENT when
- * the group does not exist and create is FALSE). */
+ * directory and an empty group as needed. 0, or -1 with errno (EINVAL for a
+ * malformed name, ENOENT when the group does not exist and create is FALSE). */
 int sc_store_open(const char *group, gboolean create, sc_store_group *g);
+
+/* sc_store_open of a group that may not exist: 1 when opened, 0 when the
+ * group does not exist, or -1 with errno. */
+int sc_store_open_existing(const char *group, sc_store_group *g);
 
 /* Writes g->file back in place. 0, or -1 with errno. */
 int sc_store_save(sc_store_group *g);
