@@ -19,3 +19,11 @@ trap 'rm -f "/dev/shm/sem.$sem"' EXIT
 tourctl=build-demo/tools/tourctl/tourctl
 run() { echo "\$ tourctl $*"; "$tourctl" "$@" || echo "(exit $?)"; echo; }
 run --help
+
+# The simulated status cache: a position published by one process and read
+# through the library by others, also over two failed reads.
+export STATUSCACHE_SIM_DIR=$root/statuscache
+run sim position 1200 -350 4000
+run position
+run sim short-reads 2 0
+run position

@@ -9,6 +9,8 @@
 
 static const struct tourctl_command *const tables[] = {
     tourctl_catalogue_commands,
+    tourctl_recorded_tour_commands,
+    tourctl_statuscache_commands,
 };
 
 int tourctl_fail(int code, const char *format, ...) {
