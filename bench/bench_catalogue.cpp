@@ -206,6 +206,8 @@ std::vector<Case> cases() {
 // floor's and the median ratio, against the 1.15 target.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+  SummaryReporter()
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs) {
