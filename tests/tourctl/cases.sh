@@ -7,6 +7,8 @@
 #                                      (touches no catalogue and no semaphore)
 #   cases.sh catalogue SANDBOXED       every catalogue command, on a sandbox
 #                                      catalogue and semaphore of its own
+#   cases.sh readonly SANDBOXED        the commands that write, on a catalogue
+#                                      that cannot be written (root only)
 set -uo pipefail
 mode=$1 tourctl=$2
 
@@ -213,8 +215,37 @@ catalogue)
 1 | init           | - | =tourctl: cannot write catalogue $conf: directory $root/etc does not exist
 TABLE
   ;;
+readonly)
+  # A catalogue that cannot be written: a read-only bind mount in a private
+  # mount namespace (root writes into a 0555 directory regardless).
+  if ! unshare -m true 2>/dev/null; then
+    echo "skipped: no private mount namespace here (needs root or CAP_SYS_ADMIN)"
+    exit 77
+  fi
+  "$tourctl" init >/dev/null && "$tourctl" create --name Kept >/dev/null || exit 1
+  cp "$conf" "$root/before"
+  export -f run_table matches fail trim
+  export tourctl root conf
+  unshare -m --propagation private bash -c '
+    mount --bind "$root/etc" "$root/etc" &&
+    mount -o remount,bind,ro "$root/etc" || exit 1
+    declare -A expected
+    failures=0 count=0
+    run_table
+    echo "$count cases, $failures failed"
+    [ "$failures" -eq 0 ]' <<'TABLE'
+1 | set 0 name Lost  | - | log 3: Failed writing to file .*recordedtour.conf.*\ntourctl: cannot set name of slot 0$
+1 | create           | - | log 3: Failed writing to file .*\ntourctl: cannot create a tour$
+1 | delete 0         | - | log 3: Failed writing to file .*\ntourctl: cannot delete slot 0$
+1 | init --force     | - | =tourctl: cannot write catalogue $conf
+0 | list             | 0    0      Kept  | -
+TABLE
+  status=$?
+  cmp -s "$conf" "$root/before" || { echo "FAIL: the catalogue changed"; status=1; }
+  exit $status
+  ;;
 *)
-  echo "usage: cases.sh help|catalogue TOURCTL" >&2
+  echo "usage: cases.sh help|catalogue|readonly TOURCTL" >&2
   exit 2
   ;;
 esac
