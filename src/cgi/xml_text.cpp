@@ -47,11 +47,12 @@ size_t reference_length(const char *s) {
                       : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
     if (d < 0)
       break;
-    /* Leading zeros are allowed; stop counting once past every character. */
-    if (value <= 0x10FFFF)
+    if (value <= 0x10FFFF) /* stays above every character once past them */
       value = value * (hex ? 16 : 10) + (guint32)d;
   }
-  if (p == digits || *p != ';' || !allowed_char(value))
+  /* Every allowed character needs at most seven digits; a reference padded
+   * with zeros beyond eight is refused by some parsers, so it is not kept. */
+  if (p == digits || p - digits > 8 || *p != ';' || !allowed_char(value))
     return 0;
   return (size_t)(p + 1 - s);
 }
