@@ -5,6 +5,7 @@
  * their ratios. */
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -92,28 +93,32 @@ gint32 glib_record_success(char *buf) {
   return glib_response(buf, body);
 }
 
-gint32 glib_gsv_success(char *buf) {
+/* A message with one escaped formatting, in the envelope. */
+gint32 glib_escaped_message(char *buf, const char *format, ...) {
   GString *body = glib_body_start(1.0f);
-  char *message = g_markup_printf_escaped(
-      "<Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>%.1f</VersionNumber>"
-      "<Deprecated>%s</Deprecated></SchemaVersion></GetSchemaVersionsSuccess></Success>",
-      (double)schema_versions[0], schema_deprecated[0]);
+  va_list ap;
+  va_start(ap, format);
+  char *message = g_markup_vprintf_escaped(format, ap);
+  va_end(ap);
   g_string_append(body, message);
   g_free(message);
   g_string_append(body, "</RecordedTourResponse>");
   return glib_response(buf, body);
 }
 
+gint32 glib_gsv_success(char *buf) {
+  return glib_escaped_message(
+      buf,
+      "<Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>%.1f</VersionNumber>"
+      "<Deprecated>%s</Deprecated></SchemaVersion></GetSchemaVersionsSuccess></Success>",
+      (double)schema_versions[0], schema_deprecated[0]);
+}
+
 gint32 glib_error(char *buf) {
-  GString *body = glib_body_start(1.0f);
-  char *message = g_markup_printf_escaped(
-      "<Error><GeneralError><ErrorCode>%d</ErrorCode><ErrorDescription>%s</ErrorDescription>"
-      "</GeneralError></Error>",
-      -70, "Unsupported schema version");
-  g_string_append(body, message);
-  g_free(message);
-  g_string_append(body, "</RecordedTourResponse>");
-  return glib_response(buf, body);
+  return glib_escaped_message(buf,
+                              "<Error><GeneralError><ErrorCode>%d</ErrorCode><ErrorDescription>%s"
+                              "</ErrorDescription></GeneralError></Error>",
+                              -70, "Unsupported schema version");
 }
 
 gint32 lib_list(char *buf) { return tour_cgi_http_generate_list_success_message(buf, tours.array, 1.0f); }

@@ -65,6 +65,22 @@ std::string read_all(int fd) {
   return got;
 }
 
+/* A listening TCP socket on the loopback address, on a port of its own. */
+struct Listener {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  Listener() {
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(bind(fd, (sockaddr *)&addr, sizeof addr), 0) << strerror(errno);
+    EXPECT_EQ(listen(fd, 1), 0) << strerror(errno);
+    EXPECT_EQ(getsockname(fd, (sockaddr *)&addr, &len), 0) << strerror(errno);
+  }
+  ~Listener() { close(fd); }
+  int port() const { return ntohs(addr.sin_port); }
+};
+
 class Delivery : public ::testing::Test {
 protected:
   void SetUp() override { tour_test::clear_log(); }
@@ -155,22 +171,13 @@ TEST_F(Delivery, AClientOnASocketPairReadsTheWholeResponse) {
 }
 
 TEST_F(Delivery, AClientOverTcpReadsTheWholeResponse) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, (sockaddr *)&addr, sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, (sockaddr *)&addr, &len), 0);
-
+  Listener listener;
   const std::string response = list_response();
   std::string request;
-  const auto seen = run_client({"tcp", "127.0.0.1", std::to_string(ntohs(addr.sin_port))}, -1, [&] {
-    pollfd p = {listener, POLLIN, 0};
+  const auto seen = run_client({"tcp", "127.0.0.1", std::to_string(listener.port())}, -1, [&] {
+    pollfd p = {listener.fd, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 10000), 1) << "the client did not connect";
-    const int client = accept(listener, nullptr, nullptr);
+    const int client = accept(listener.fd, nullptr, nullptr);
     ASSERT_GE(client, 0);
     char chunk[1024];
     while (request.find("\r\n\r\n") == std::string::npos) {
@@ -182,7 +189,6 @@ TEST_F(Delivery, AClientOverTcpReadsTheWholeResponse) {
     tour_cgi_http_send_response(client, response.data(), (gint32)response.size());
     EXPECT_FALSE(is_open(client)) << "the descriptor was not closed after the last byte";
   });
-  close(listener);
   EXPECT_EQ(request.rfind("GET /tour/list HTTP/1.1\r\n", 0), 0u) << request;
   expect_client_agrees(seen, response);
   EXPECT_TRUE(tour_test::log_lines().empty());
@@ -265,22 +271,14 @@ TEST_F(Delivery, APeerThatHasGoneIsNotLogged) {
     EXPECT_TRUE(is_non_blocking(pair.ours));
   }
   { /* TCP peer that closes with a zero linger time: a reset */
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(listener, (sockaddr *)&addr, sizeof addr), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, (sockaddr *)&addr, &len), 0);
+    Listener listener;
     const int client = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(client, (sockaddr *)&addr, sizeof addr), 0);
-    const int server = accept(listener, nullptr, nullptr);
+    ASSERT_EQ(connect(client, (const sockaddr *)&listener.addr, sizeof listener.addr), 0);
+    const int server = accept(listener.fd, nullptr, nullptr);
     ASSERT_GE(server, 0);
     const linger abort_on_close = {1, 0};
     setsockopt(server, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
     close(server);
-    close(listener);
     pollfd p = {client, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 5000), 1) << "the reset did not arrive";
 

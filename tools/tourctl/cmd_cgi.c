@@ -70,76 +70,66 @@ static int print_response(const char *buf, gint32 length, int body_only) {
   return TOURCTL_OK;
 }
 
-static int run_success(int argc, char **argv) {
+/* Builds the response into buf; *rc may report a wrong argument. */
+typedef gint32 (*build_fn)(char *buf, const struct respond_options *o, int *rc);
+
+static int respond(int argc, char **argv, int wanted, build_fn build) {
   struct respond_options o;
-  int rc = parse_options(argc, argv, 0, &o);
+  int rc = parse_options(argc, argv, wanted, &o);
   if (rc != TOURCTL_OK)
     return rc;
   static char buf[RESPONSE_BUFFER_SIZE];
-  return print_response(buf, tour_cgi_http_generate_general_success_message(buf, o.version),
-                        o.body_only);
+  const gint32 length = build(buf, &o, &rc);
+  return rc != TOURCTL_OK ? rc : print_response(buf, length, o.body_only);
 }
 
-static int run_record(int argc, char **argv) {
-  struct respond_options o;
-  int rc = parse_options(argc, argv, 1, &o);
-  if (rc != TOURCTL_OK)
-    return rc;
+static gint32 build_success(char *buf, const struct respond_options *o, int *rc) {
+  (void)rc;
+  return tour_cgi_http_generate_general_success_message(buf, o->version);
+}
+
+static gint32 build_record(char *buf, const struct respond_options *o, int *rc) {
   int id;
-  if (tourctl_parse_int(o.args[0], &id) != 0)
-    return tourctl_fail(TOURCTL_USAGE, "'%s' is not a recording id", o.args[0]);
-  static char buf[RESPONSE_BUFFER_SIZE];
-  return print_response(buf, tour_cgi_http_generate_record_success_message(buf, id, o.version),
-                        o.body_only);
+  if (tourctl_parse_int(o->args[0], &id) != 0) {
+    *rc = tourctl_fail(TOURCTL_USAGE, "'%s' is not a recording id", o->args[0]);
+    return -1;
+  }
+  return tour_cgi_http_generate_record_success_message(buf, id, o->version);
 }
 
-static int run_schema(int argc, char **argv) {
-  struct respond_options o;
-  int rc = parse_options(argc, argv, 0, &o);
-  if (rc != TOURCTL_OK)
-    return rc;
-  static char buf[RESPONSE_BUFFER_SIZE];
-  return print_response(buf, tour_cgi_http_generate_gsv_success_message(buf, o.version),
-                        o.body_only);
+static gint32 build_schema(char *buf, const struct respond_options *o, int *rc) {
+  (void)rc;
+  return tour_cgi_http_generate_gsv_success_message(buf, o->version);
 }
 
-static int run_error(int argc, char **argv) {
-  struct respond_options o;
-  int rc = parse_options(argc, argv, 2, &o);
-  if (rc != TOURCTL_OK)
-    return rc;
+static gint32 build_error(char *buf, const struct respond_options *o, int *rc) {
   int code;
-  if (tourctl_parse_int(o.args[0], &code) != 0)
-    return tourctl_fail(TOURCTL_USAGE, "'%s' is not an error code", o.args[0]);
-  static char buf[RESPONSE_BUFFER_SIZE];
-  return print_response(
-      buf, tour_cgi_http_generate_general_error_message(buf, code, o.args[1], o.version),
-      o.body_only);
+  if (tourctl_parse_int(o->args[0], &code) != 0) {
+    *rc = tourctl_fail(TOURCTL_USAGE, "'%s' is not an error code", o->args[0]);
+    return -1;
+  }
+  return tour_cgi_http_generate_general_error_message(buf, code, o->args[1], o->version);
 }
 
 /* The list of the catalogue's slots in use, as the CGI answers a list
  * request. */
-static int run_list(int argc, char **argv) {
-  struct respond_options o;
-  int rc = parse_options(argc, argv, 0, &o);
-  if (rc != TOURCTL_OK)
-    return rc;
-  if (tour_key_file_recorded_tour_get_recorded_tours == NULL)
-    return tourctl_fail(TOURCTL_FAILED, "this library has no catalogue");
-
+static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {
+  if (tour_key_file_recorded_tour_get_recorded_tours == NULL) {
+    *rc = tourctl_fail(TOURCTL_FAILED, "this library has no catalogue");
+    return -1;
+  }
   tour_key_file_init();
   gint32 *slots = NULL;
   const gint32 count = tour_key_file_recorded_tour_get_recorded_tours(&slots);
   RecordedTourInfo infos[CATALOGUE_SLOTS];
   RecordingListEntry entries[CATALOGUE_SLOTS];
   GPtrArray *list = g_ptr_array_new();
-  rc = TOURCTL_OK;
   if (count < 0)
-    rc = tourctl_fail(TOURCTL_FAILED, "cannot read the catalogue");
-  for (gint32 i = 0; rc == TOURCTL_OK && i < count && i < CATALOGUE_SLOTS; i++) {
+    *rc = tourctl_fail(TOURCTL_FAILED, "cannot read the catalogue");
+  for (gint32 i = 0; *rc == TOURCTL_OK && i < count && i < CATALOGUE_SLOTS; i++) {
     memset(&infos[i], 0, sizeof infos[i]);
     if (tour_key_file_recorded_tour_fetch_recorded_tour(slots[i], &infos[i]) != 0) {
-      rc = tourctl_fail(TOURCTL_FAILED, "cannot read slot %d of the catalogue", (int)slots[i]);
+      *rc = tourctl_fail(TOURCTL_FAILED, "cannot read slot %d of the catalogue", (int)slots[i]);
       break;
     }
     entries[i].recording_id = infos[i].id;
@@ -151,15 +141,18 @@ static int run_list(int argc, char **argv) {
   }
   tour_key_file_finalize();
   g_free(slots);
-
-  if (rc == TOURCTL_OK) {
-    static char buf[RESPONSE_BUFFER_SIZE];
-    rc = print_response(buf, tour_cgi_http_generate_list_success_message(buf, list, o.version),
-                        o.body_only);
-  }
+  gint32 length = -1;
+  if (*rc == TOURCTL_OK)
+    length = tour_cgi_http_generate_list_success_message(buf, list, o->version);
   g_ptr_array_free(list, TRUE);
-  return rc;
+  return length;
 }
+
+static int run_list(int argc, char **argv) { return respond(argc, argv, 0, build_list); }
+static int run_record(int argc, char **argv) { return respond(argc, argv, 1, build_record); }
+static int run_success(int argc, char **argv) { return respond(argc, argv, 0, build_success); }
+static int run_schema(int argc, char **argv) { return respond(argc, argv, 0, build_schema); }
+static int run_error(int argc, char **argv) { return respond(argc, argv, 2, build_error); }
 
 #define RESPOND_OPTIONS "[--version V] [--body]"
 
