@@ -9,10 +9,13 @@
 
 #include "expected_response.h"
 #include "harness/log_capture.h"
+#include "harness/sandbox.h"
 #include "recordedtour/cgi.h"
 #include "xml_check.h"
 
 namespace {
+
+using ResponseBuilders = tour_test::SandboxTest;
 
 using namespace cgi_test;
 
@@ -43,7 +46,7 @@ struct BuilderCase {
   std::string expected_body;
 };
 
-TEST(ResponseBuilders, WriteTheExactResponseWithAWellFormedBody) {
+TEST_F(ResponseBuilders, WriteTheExactResponseWithAWellFormedBody) {
   TourList none({});
   TourList one({{4, "Parking lot", "stopped", 1, 60}});
   TourList three({{0, "Entrance", "playing", 1, 60},
@@ -99,7 +102,7 @@ TEST(ResponseBuilders, WriteTheExactResponseWithAWellFormedBody) {
   EXPECT_TRUE(tour_test::log_lines().empty());
 }
 
-TEST(ResponseBuilders, GeneralSuccessBodyIs224PlusTwiceTheNamespace) {
+TEST_F(ResponseBuilders, GeneralSuccessBodyIs224PlusTwiceTheNamespace) {
   char buf[RESPONSE_BUFFER_SIZE];
   const gint32 length = tour_cgi_http_generate_general_success_message(buf, 1.0f);
   const size_t body_length = 224 + 2 * namespace_uri().size();
@@ -109,7 +112,7 @@ TEST(ResponseBuilders, GeneralSuccessBodyIs224PlusTwiceTheNamespace) {
 }
 
 /* The check itself must bite, or the cases above prove nothing. */
-TEST(ResponseBuilders, XmllintRejectsABrokenBody) {
+TEST_F(ResponseBuilders, XmllintRejectsABrokenBody) {
   std::string errors;
   EXPECT_FALSE(well_formed(body(error_message(1, "a < b")), &errors));
   EXPECT_FALSE(well_formed(body(error_message(1, "\x01")), &errors));

@@ -9,10 +9,13 @@
 
 #include "expected_response.h"
 #include "harness/log_capture.h"
+#include "harness/sandbox.h"
 #include "recordedtour/cgi.h"
 #include "xml_check.h"
 
 namespace {
+
+using ResponseEscaping = tour_test::SandboxTest;
 
 using namespace cgi_test;
 
@@ -65,7 +68,7 @@ const EscapeCase cases[] = {
     {"\xEF\xBF\xBE\xEF\xBF\xBF", FFFD FFFD},
 };
 
-TEST(ResponseEscaping, CallerTextCannotBreakTheDocument) {
+TEST_F(ResponseEscaping, CallerTextCannotBreakTheDocument) {
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     char buf[RESPONSE_BUFFER_SIZE];
@@ -78,7 +81,7 @@ TEST(ResponseEscaping, CallerTextCannotBreakTheDocument) {
   EXPECT_TRUE(tour_test::log_lines().empty());
 }
 
-TEST(ResponseEscaping, NameAndStatusOfAListEntryAreEscapedToo) {
+TEST_F(ResponseEscaping, NameAndStatusOfAListEntryAreEscapedToo) {
   char name[] = "Hall <2> & \xFF";
   char status[] = "stopped\x02]]>";
   RecordingListEntry entry = {3, name, status, 2, 60};

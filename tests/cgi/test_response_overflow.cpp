@@ -11,9 +11,12 @@
 
 #include "expected_response.h"
 #include "harness/log_capture.h"
+#include "harness/sandbox.h"
 #include "recordedtour/cgi.h"
 
 namespace {
+
+using ResponseOverflow = tour_test::SandboxTest;
 
 using namespace cgi_test;
 
@@ -54,7 +57,7 @@ Outcome build_error(const std::string &description, std::string *response) {
   return outcome;
 }
 
-TEST(ResponseOverflow, EachStageRefusesWhatDoesNotFitAtItsExactBoundary) {
+TEST_F(ResponseOverflow, EachStageRefusesWhatDoesNotFitAtItsExactBoundary) {
   struct {
     const char *what;
     size_t description_length;
@@ -88,7 +91,7 @@ TEST(ResponseOverflow, EachStageRefusesWhatDoesNotFitAtItsExactBoundary) {
 
 /* Escaped text counts with the bytes it became, both for the fit and for
  * the Content-Length. */
-TEST(ResponseOverflow, EscapedTextCountsWithItsWrittenBytes) {
+TEST_F(ResponseOverflow, EscapedTextCountsWithItsWrittenBytes) {
   const size_t room = body_of(4030);
   std::string fills = "<&\x01" + std::string(room - 4 - 5, 'a'); /* 4 + 5 + 0 bytes */
   std::string response;
@@ -103,7 +106,7 @@ TEST(ResponseOverflow, EscapedTextCountsWithItsWrittenBytes) {
   EXPECT_EQ(outcome.log, (std::vector<tour_test::LogLine>{{LOG_ERR, "Failed to generate message"}}));
 }
 
-TEST(ResponseOverflow, AListThatDoesNotFitStopsWithTheMessageStage) {
+TEST_F(ResponseOverflow, AListThatDoesNotFitStopsWithTheMessageStage) {
   char name[] = "A tour with a long enough name";
   char status[] = "stopped";
   std::vector<RecordingListEntry> records(40, RecordingListEntry{1, name, status, 1, 60});

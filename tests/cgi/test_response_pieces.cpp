@@ -7,15 +7,18 @@
 
 #include "expected_response.h"
 #include "harness/log_capture.h"
+#include "harness/sandbox.h"
 #include "recordedtour/cgi.h"
 
 namespace {
+
+using ResponsePieces = tour_test::SandboxTest;
 
 using cgi_test::body_start;
 using cgi_test::header;
 using cgi_test::namespace_uri;
 
-TEST(ResponsePieces, HeaderIs61CharactersAndTheDigitsOfTheLength) {
+TEST_F(ResponsePieces, HeaderIs61CharactersAndTheDigitsOfTheLength) {
   const gint32 lengths[] = {0, -1, 7, 224, 4030, INT_MAX, INT_MIN};
   for (gint32 length : lengths) {
     char dst[RESPONSE_HEADER_SIZE];
@@ -30,7 +33,7 @@ TEST(ResponsePieces, HeaderIs61CharactersAndTheDigitsOfTheLength) {
   EXPECT_EQ(tour_cgi_http_generate_header(dst, -1), 63);
 }
 
-TEST(ResponsePieces, BodyStartNamesTheNamespaceTwiceAndTheVersion) {
+TEST_F(ResponsePieces, BodyStartNamesTheNamespaceTwiceAndTheVersion) {
   char dst[RESPONSE_BUFFER_SIZE];
   const gint32 n = tour_cgi_http_generate_body_start(dst, 1.0f);
   EXPECT_EQ(std::string(dst), body_start("1.0"));
@@ -47,7 +50,7 @@ TEST(ResponsePieces, BodyStartNamesTheNamespaceTwiceAndTheVersion) {
   }
 }
 
-TEST(ResponsePieces, BodyEndWritesTwentyFourBytesWhateverTheBufferHeld) {
+TEST_F(ResponsePieces, BodyEndWritesTwentyFourBytesWhateverTheBufferHeld) {
   char dst[RESPONSE_BODY_END_SIZE + 8];
   memset(dst, '<', sizeof dst);
   EXPECT_EQ(tour_cgi_http_generate_body_end(dst), 23);

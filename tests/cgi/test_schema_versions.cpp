@@ -3,11 +3,14 @@
 #include <string.h>
 
 #include "harness/log_capture.h"
+#include "harness/sandbox.h"
 #include "recordedtour/cgi.h"
 
 namespace {
 
-TEST(SchemaVersions, TableHoldsTheOneSupportedVersion) {
+using SchemaVersions = tour_test::SandboxTest;
+
+TEST_F(SchemaVersions, TableHoldsTheOneSupportedVersion) {
   EXPECT_EQ(schema_versions[0], 1.0f);
   EXPECT_STREQ(schema_deprecated[0], "false");
   EXPECT_EQ(tour_cgi_http_get_highest_schema_version(), 1.0f);
@@ -15,7 +18,7 @@ TEST(SchemaVersions, TableHoldsTheOneSupportedVersion) {
 
 /* Only the leading integer of the text counts; it is parsed in 64 bits and
  * compared in its low 32. */
-TEST(SchemaVersions, VerifyTakesTheLeadingIntegerOfTheText) {
+TEST_F(SchemaVersions, VerifyTakesTheLeadingIntegerOfTheText) {
   struct {
     const char *text;
     gint32 expected;
