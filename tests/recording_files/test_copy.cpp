@@ -7,6 +7,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -164,7 +165,7 @@ TEST_F(CopyTest, InterruptedReadIsRetried) {
   const std::string content = pattern(5000);
 
   gint32 result = 1;
-  pid_t copier_tid = 0;
+  std::atomic<pid_t> copier_tid{0};
   std::thread copier([&] {
     copier_tid = gettid();
     result = recorded_tour_file_copy(8, pipefd[0]);
