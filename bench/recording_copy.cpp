@@ -124,7 +124,7 @@ void remove_tree() {
 int main(int argc, char **argv) {
   /* Defaults for a comparison; any flag given on the command line wins. */
   std::vector<char *> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=15";
+  char repetitions[] = "--benchmark_repetitions=25";
   char aggregates[] = "--benchmark_report_aggregates_only=true";
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   char min_time[] = "--benchmark_min_time=0.2";
