@@ -11,10 +11,7 @@
 #include <recordedtour/recording_files.h>
 
 #include "tourctl.h"
-
-#ifndef TOURCTL_RECORDING_DIR
-#define TOURCTL_RECORDING_DIR "/etc/recordedtour"
-#endif
+#include "tourctl_paths.h"
 
 static int run_ls(int argc, char **argv);
 static int run_export(int argc, char **argv);
@@ -59,10 +56,10 @@ static int run_ls(int argc, char **argv) {
   (void)argv;
   if (argc != 1)
     return usage(0);
-  DIR *dir = opendir(TOURCTL_RECORDING_DIR);
+  const char *path = tourctl_etc_dir();
+  DIR *dir = opendir(path);
   if (dir == NULL)
-    return tourctl_fail(TOURCTL_FAILED, "cannot read %s: %s", TOURCTL_RECORDING_DIR,
-                        strerror(errno));
+    return tourctl_fail(TOURCTL_FAILED, "cannot read %s: %s", path, strerror(errno));
   struct entry *entries = NULL;
   size_t count = 0, capacity = 0;
   struct dirent *d;
