@@ -154,43 +154,93 @@ char thread_state(pid_t tid) {
   return paren == std::string::npos || paren + 2 >= all.size() ? '?' : all[paren + 2];
 }
 
-/* A signal that interrupts the read of a source that has no data yet (a
- * pipe) is not a failure: the copy goes on and completes. */
+/* Runs the copy on a thread of its own and, once that sleeps in a blocking
+ * call, interrupts it with a signal whose handler has no SA_RESTART, so the
+ * call returns EINTR. */
+class InterruptedCopy {
+public:
+  InterruptedCopy(gint32 number, int source_fd) {
+    struct sigaction action = {};
+    action.sa_handler = count_signal;
+    sigaction(SIGUSR1, &action, &old_);
+    signals_seen = 0;
+    thread_ = std::thread([this, number, source_fd] {
+      tid_ = gettid();
+      result_ = recorded_tour_file_copy(number, source_fd);
+    });
+  }
+  void interrupt_when_blocked(const std::string &recording) {
+    for (int i = 0; i < 2000 && (tid_ == 0 || thread_state(tid_) != 'S' ||
+                                 !tour_test::file_exists(recording));
+         i++)
+      usleep(1000);
+    usleep(20000);
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    while (signals_seen == 0)
+      usleep(1000);
+  }
+  gint32 finish() {
+    thread_.join();
+    sigaction(SIGUSR1, &old_, nullptr);
+    return result_;
+  }
+
+private:
+  struct sigaction old_ = {};
+  std::atomic<pid_t> tid_{0};
+  gint32 result_ = 1;
+  std::thread thread_;
+};
+
+/* A read of a source that has no data yet (a pipe) interrupted by a signal
+ * is not a failure: the copy goes on and completes. */
 TEST_F(CopyTest, InterruptedReadIsRetried) {
-  struct sigaction action = {}, old = {};
-  action.sa_handler = count_signal; /* no SA_RESTART: the read returns EINTR */
-  sigaction(SIGUSR1, &action, &old);
   int pipefd[2];
   ASSERT_EQ(pipe(pipefd), 0);
   const std::string content = pattern(5000);
-
-  gint32 result = 1;
-  std::atomic<pid_t> copier_tid{0};
-  std::thread copier([&] {
-    copier_tid = gettid();
-    result = recorded_tour_file_copy(8, pipefd[0]);
-  });
-  pthread_t copier_handle = copier.native_handle();
-  /* Wait until the copier sleeps in its read of the empty pipe. */
-  for (int i = 0; i < 2000 && (copier_tid == 0 || thread_state(copier_tid) != 'S' ||
-                               !tour_test::file_exists(recording(8)));
-       i++)
-    usleep(1000);
-  usleep(20000);
-  pthread_kill(copier_handle, SIGUSR1);
-  while (signals_seen == 0)
-    usleep(1000);
+  InterruptedCopy copy(8, pipefd[0]);
+  copy.interrupt_when_blocked(recording(8));
   ASSERT_EQ(write(pipefd[1], content.data(), content.size()),
             static_cast<ssize_t>(content.size()));
   close(pipefd[1]);
-  copier.join();
-  sigaction(SIGUSR1, &old, nullptr);
+  gint32 result = copy.finish();
   close(pipefd[0]);
 
   EXPECT_EQ(signals_seen, 1);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(read_file(recording(8)), content);
   EXPECT_TRUE(log_lines().empty());
+}
+
+/* A write blocked on a full pipe (a FIFO at the recording's name) and
+ * interrupted is retried: every chunk arrives once. A FIFO cannot be flushed
+ * to storage, so the copy then ends with the flush failure, which is the only
+ * thing reported. */
+TEST_F(CopyTest, InterruptedWriteIsRetried) {
+  ASSERT_EQ(mkfifo(recording(4).c_str(), 0600), 0);
+  int reader = open(recording(4).c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETFL, 0);
+  const std::string content = pattern(256 * 1024); /* several pipefuls */
+  int source = open_source(temp(4), content, false);
+
+  InterruptedCopy copy(4, source);
+  copy.interrupt_when_blocked(recording(4));
+  std::string received;
+  char buffer[8192];
+  ssize_t n;
+  while (received.size() < content.size() &&
+         (n = read(reader, buffer, sizeof buffer)) > 0)
+    received.append(buffer, static_cast<size_t>(n));
+  gint32 result = copy.finish();
+  close(reader);
+  close(source);
+
+  EXPECT_EQ(signals_seen, 1);
+  EXPECT_TRUE(received == content) << "received " << received.size() << " bytes";
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(log_count(LOG_ERR, "Failed to sync etc file: 22"), 1);
+  EXPECT_EQ(log_lines().size(), 1u);
 }
 
 } // namespace
