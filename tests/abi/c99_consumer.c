@@ -85,10 +85,11 @@ int main(void) {
   (void)existing_file_map;
   (void)file_copy;
   (void)file_removals;
-  /* Only looks at the host's recording directory: creates and removes
-   * nothing, and the answer depends on the host. */
-  printf("recording %d %s\n", (int)G_MININT32,
-         recorded_tour_file_exists(G_MININT32) ? "exists" : "is absent");
+  {
+    /* Not called: the shipped paths are the host's own. */
+    gboolean (*exists)(gint32) = recorded_tour_file_exists;
+    (void)exists;
+  }
   puts("c99 consumer ran");
   return 0;
 }
