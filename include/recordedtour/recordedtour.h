@@ -4,6 +4,8 @@
 
 #include <recordedtour/catalogue.h>
 #include <recordedtour/cgi.h>
+#include <recordedtour/recorded_tour.h>
+#include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>
 
 #endif

@@ -10,13 +10,86 @@
 typedef char info_size_is_fixed[sizeof(RecordedTourInfo) == RECORDED_TOUR_INFO_SIZE ? 1 : -1];
 typedef char param_size_is_fixed[sizeof(RecordedTourParam) == RECORDED_TOUR_PARAM_SIZE ? 1 : -1];
 typedef char param_slot_is_last[offsetof(RecordedTourParam, slot) == 264 ? 1 : -1];
+/* The tour daemon reads the instance fields directly. */
+#define TOUR_FIELD(f) (offsetof(RecordedTour, f) - sizeof(GObject))
+typedef char tour_fields_in_order[TOUR_FIELD(daemon_1) == 0 && TOUR_FIELD(slot) == 4 &&
+    TOUR_FIELD(name) == 8 && TOUR_FIELD(status) == 40 && TOUR_FIELD(daemon_5) == 44 &&
+    TOUR_FIELD(daemon_6) == 48 && TOUR_FIELD(daemon_7) == 52 ? 1 : -1];
+typedef char tour_size_is_fixed[sizeof(RecordedTour) - sizeof(GObject) == RECORDED_TOUR_FIELDS_SIZE ? 1 : -1];
+typedef char tour_status_is_32_bits[sizeof(RecordedTourStatus) == 4 ? 1 : -1];
+typedef char position_size_is_fixed[sizeof(RecordedTourPosition) == RECORDED_TOUR_POSITION_SIZE ? 1 : -1];
+
+/* Every catalogue entry point, through its prototype as a C caller sees it. */
+typedef void (*any_fn)(void);
+static const any_fn catalogue_fns[] = {
+    (any_fn)tour_key_file_init,
+    (any_fn)tour_key_file_finalize,
+    (any_fn)tour_key_file_valid,
+    (any_fn)tour_key_file_generate_new_key_file,
+    (any_fn)tour_key_file_recorded_tour_fetch_recorded_tour,
+    (any_fn)tour_key_file_recorded_tour_fetch_all_recorded_tours,
+    (any_fn)tour_key_file_recorded_tour_create_recorded_tour,
+    (any_fn)tour_key_file_recorded_tour_delete_recorded_tour,
+    (any_fn)tour_key_file_recorded_tour_get_free_recorded_tour,
+    (any_fn)tour_key_file_recorded_tour_check_free_recorded_tour,
+    (any_fn)tour_key_file_recorded_tour_get_recorded_tours,
+    (any_fn)tour_key_file_recorded_tour_find_recorded_tour_id_by_tour,
+    (any_fn)tour_key_file_recorded_tour_get_param,
+    (any_fn)tour_key_file_recorded_tour_set_param,
+};
+
+/* Compiles only while the recording-file functions keep these exact types. */
+static gint32 (*const new_file_map)(void **, gint32 *, gint32 *, gint32, gint32) = get_mmap_of_new_file;
+static gint32 (*const existing_file_map)(void **, gint32 *, gint32 *, gint32) = get_mmap_of_existing_file;
+static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
+static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
 
 int main(void) {
+  size_t i;
   gint32 r = -1;
+  /* The shipped library works on the host's catalogue and semaphore, which
+   * this program must not touch: it only resolves the catalogue functions
+   * and calls finalize, which without a handle does nothing. */
+  for (i = 0; i < sizeof catalogue_fns / sizeof catalogue_fns[0]; i++) {
+    if (catalogue_fns[i] == NULL) {
+      fprintf(stderr, "catalogue function %u unresolved\n", (unsigned)i);
+      return 1;
+    }
+  }
+  tour_key_file_finalize();
+
+  /* A RecordedTour from C, with its defaults; publishing and polling would
+   * reach the host's catalogue and status cache, so they are only resolved. */
+  {
+    RecordedTour *tour = RECORDED_TOUR(g_object_new(TYPE_RECORDED_TOUR, NULL));
+    gint32 (*publish)(RecordedTour *) = recorded_tour_update_status_in_keyfile;
+    gint32 (*poll)(RecordedTourPosition *, const struct timespec *, gint32,
+                   const guint32 *, gint32, guint32) = poll_status_cache;
+    tour->name[0] = 'x';
+    tour->status = RECORDED_TOUR_RECORDING;
+    recorded_tour_clear(tour);
+    if (!IS_RECORDED_TOUR(tour) || IS_RECORDED_TOUR(NULL) || tour->slot != -1 ||
+        tour->status != RECORDED_TOUR_STOPPED || tour->name[0] != '\0' ||
+        tour->daemon_7 != -1 || publish == NULL || poll == NULL) {
+      fprintf(stderr, "RecordedTour misbehaves from C\n");
+      return 1;
+    }
+    g_object_unref(tour);
+  }
+
   get_random(3, 3, &r);
   if (r != 3) {
     fprintf(stderr, "get_random gave %d\n", (int)r);
     return 1;
+  }
+  (void)new_file_map;
+  (void)existing_file_map;
+  (void)file_copy;
+  (void)file_removals;
+  {
+    /* Not called: the shipped paths are the host's own. */
+    gboolean (*exists)(gint32) = recorded_tour_file_exists;
+    (void)exists;
   }
 
   {

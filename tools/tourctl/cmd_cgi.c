@@ -8,14 +8,8 @@
 #include <recordedtour/catalogue.h>
 #include <recordedtour/cgi.h>
 
+#include "catalogue_common.h"
 #include "tourctl.h"
-
-/* The catalogue's operations are bound weakly: a library built without the
- * catalogue still serves every respond command but list. */
-#pragma weak tour_key_file_init
-#pragma weak tour_key_file_finalize
-#pragma weak tour_key_file_recorded_tour_get_recorded_tours
-#pragma weak tour_key_file_recorded_tour_fetch_recorded_tour
 
 /* What every respond command takes besides its own arguments. */
 struct respond_options {
@@ -112,24 +106,18 @@ static gint32 build_error(char *buf, const struct respond_options *o, int *rc) {
 }
 
 /* The list of the catalogue's slots in use, as the CGI answers a list
- * request. */
+ * request: a catalogue that does not load lists no tours. */
 static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {
-  if (tour_key_file_recorded_tour_get_recorded_tours == NULL) {
-    *rc = tourctl_fail(TOURCTL_FAILED, "this library has no catalogue");
-    return -1;
-  }
-  tour_key_file_init();
+  catalogue_open();
   gint32 *slots = NULL;
   const gint32 count = tour_key_file_recorded_tour_get_recorded_tours(&slots);
   RecordedTourInfo infos[CATALOGUE_SLOTS];
   RecordingListEntry entries[CATALOGUE_SLOTS];
   GPtrArray *list = g_ptr_array_new();
-  if (count < 0)
-    *rc = tourctl_fail(TOURCTL_FAILED, "cannot read the catalogue");
   for (gint32 i = 0; *rc == TOURCTL_OK && i < count && i < CATALOGUE_SLOTS; i++) {
     memset(&infos[i], 0, sizeof infos[i]);
     if (tour_key_file_recorded_tour_fetch_recorded_tour(slots[i], &infos[i]) != 0) {
-      *rc = tourctl_fail(TOURCTL_FAILED, "cannot read slot %d of the catalogue", (int)slots[i]);
+      *rc = catalogue_failed("read slot %d for the list", (int)slots[i]);
       break;
     }
     entries[i].recording_id = infos[i].id;
@@ -139,7 +127,7 @@ static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {
     entries[i].default_loop_delay = infos[i].loopdelay;
     g_ptr_array_add(list, &entries[i]);
   }
-  tour_key_file_finalize();
+  catalogue_close();
   g_free(slots);
   gint32 length = -1;
   if (*rc == TOURCTL_OK)

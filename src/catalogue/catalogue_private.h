@@ -1,0 +1,92 @@
+/* Private header of the catalogue: the cached key file and its reads and
+ * writes, the slot reads, the scanners of stored values, and the locking
+ * frame that every exported operation runs in. Nothing here is exported. */
+#pragma once
+
+#include <glib.h>
+
+#include "recordedtour/catalogue.h"
+
+#define CATALOGUE_GROUP_FORMAT "recordedtour%d"
+#define KEY_NAME "name"
+#define KEY_STATUS "status"
+#define KEY_ID "id"
+#define KEY_CAMERA "camera"
+#define KEY_LOOPDELAY "loopdelay"
+
+/* ---- The cached catalogue (key_file.cpp). The callers hold the frame. ---- */
+
+/* Replaces the cached catalogue by a fresh load of the file. On failure it
+ * logs why and leaves an empty key file cached. */
+gboolean tour_key_file_load(void);
+/* The cached catalogue, loaded first if there is none yet. */
+gboolean tour_key_file_get(GKeyFile **key_file);
+/* The raw value of key in the slot's group, newly allocated in *value (NULL
+ * when missing). FALSE if the group or the key is missing. */
+gboolean tour_key_file_get_value(gint32 slot, const char *key, char **value);
+/* Sets key in the slot's group to value and rewrites the whole file. FALSE,
+ * with nothing set, for a value holding a line break; FALSE too when the file
+ * could not be written (logged), the value then standing in the cache only. */
+gboolean tour_key_file_set_value(gint32 slot, const char *key,
+                                 const char *value);
+
+/* ---- Slot reads (slot_read.cpp). ---- */
+
+/* Reads the present keys of the slot into *info; absent keys leave their
+ * fields alone. 0, or -1 if a present value does not scan (later fields are
+ * still filled). */
+gint32 tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info);
+/* Reads slots 0 to count - 1 into infos[]; a slot whose read fails gets id
+ * -1. Always 0. */
+gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos, gint32 count);
+
+/* ---- Scanners with the meaning of sscanf's "%d" and "%s" (scan.cpp). ---- */
+
+/* Leading white space, an optional sign and decimal digits; what follows the
+ * digits is ignored. FALSE, *out untouched, without digits or outside the
+ * range of gint32. */
+gboolean tour_scan_int(const char *text, gint32 *out);
+/* The first white-space-delimited word, NUL-terminated in out[size]. A longer
+ * word is cut to size - 1 bytes, backing off so that no UTF-8 sequence is
+ * split. FALSE, out untouched, when there is no word. */
+gboolean tour_scan_word(const char *text, char *out, gsize size);
+
+/* ---- The slot table and its searches (slot_table.cpp). ---- */
+
+struct TourSlotTable {
+  RecordedTourInfo slot[CATALOGUE_SLOTS];
+};
+/* Every record's id -1, then the ten slots read in. */
+void tour_slot_table_read(TourSlotTable *table);
+/* TRUE if a record of the table carries id. */
+gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id);
+/* The lowest id 0 to 9 that no record carries, or -1. */
+gint32 tour_slot_table_lowest_free(const TourSlotTable *table);
+
+/* ---- The locking frame (lock.cpp). ---- */
+
+/* Held for the whole of an exported operation: the process-local mutex, then
+ * the semaphore if there is a handle. entered() is FALSE only when the wait
+ * failed for another reason than a signal; the operation then must not run. */
+class TourCatalogueFrame {
+public:
+  TourCatalogueFrame();
+  ~TourCatalogueFrame();
+  TourCatalogueFrame(const TourCatalogueFrame &) = delete;
+  TourCatalogueFrame &operator=(const TourCatalogueFrame &) = delete;
+  bool entered() const { return entered_; }
+
+private:
+  bool entered_ = false;
+  bool posts_ = false;
+};
+
+/* Runs body inside the frame after a fresh load of the catalogue; when the
+ * frame cannot be entered or the load fails, gives load_failure instead. */
+template <class R, class Body>
+R tour_catalogue_run(R load_failure, Body &&body) {
+  TourCatalogueFrame frame;
+  if (!frame.entered() || !tour_key_file_load())
+    return load_failure;
+  return body();
+}

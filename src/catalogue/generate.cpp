@@ -1,0 +1,63 @@
+#define G_LOG_DOMAIN "tour_key_file"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/paths.h"
+#include "base/tour_api.h"
+#include "catalogue/catalogue_private.h"
+
+namespace {
+
+void free_string(GString *s) { g_string_free(s, TRUE); }
+using owned_string = tour::owned<GString, free_string>;
+
+/* Per group its header, one empty value per key, then a blank line. */
+owned_string fresh_layout(const char *group_prefix, gint32 group_count,
+                          const char *const *keys) {
+  owned_string text(g_string_new(nullptr));
+  for (gint32 i = 0; i < group_count; i++) {
+    g_string_append_printf(text.get(), "[%s%d]\n", group_prefix, i);
+    for (const char *const *key = keys; *key != nullptr; key++)
+      g_string_append_printf(text.get(), "%s=\n", *key);
+    g_string_append_c(text.get(), '\n');
+  }
+  return text;
+}
+
+bool write_all(int fd, const char *data, gsize length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    data += n;
+    length -= (gsize)n;
+  }
+  return true;
+}
+
+} // namespace
+
+/* Writes the file directly, without loading it or touching the cached copy:
+ * the next operation's load reads what was written. */
+TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
+                                                      gint32 group_count,
+                                                      const char *const *keys) {
+  tour_assert(group_prefix != NULL);
+  tour_assert(keys != NULL);
+  TourCatalogueFrame frame;
+  if (!frame.entered())
+    return FALSE;
+  tour::owned<char, g_free> path(tour_catalogue_path());
+  tour::unique_fd fd(open(path.get(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+  if (!fd.valid())
+    return FALSE;
+  owned_string text = fresh_layout(group_prefix, group_count, keys);
+  bool written = write_all(fd.get(), text->str, text->len);
+  /* A failed close can be the first report of a failed write. */
+  bool closed = close(fd.release()) == 0;
+  return written && closed;
+}

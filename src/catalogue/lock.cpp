@@ -1,0 +1,62 @@
+#define G_LOG_DOMAIN "tour_key_file"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <syslog.h>
+
+#include "base/paths.h"
+#include "base/tour_api.h"
+#include "catalogue/catalogue_private.h"
+
+/* The semaphore serialises the catalogue across processes. The mutex does
+ * the same for the threads of this process whether or not there is a
+ * semaphore, and guards the handle itself: init and finalize take it too, so
+ * no operation waits on a handle that is being closed. The mutex is always
+ * taken first. */
+namespace {
+
+GMutex frame_mutex; /* static storage: usable without initialisation */
+sem_t *semaphore;   /* NULL: no handle, operations run without it */
+
+} // namespace
+
+TourCatalogueFrame::TourCatalogueFrame() {
+  g_mutex_lock(&frame_mutex);
+  if (semaphore == nullptr) {
+    entered_ = true;
+    return;
+  }
+  /* A signal handler interrupting the wait does not give up the turn. */
+  int rc;
+  while ((rc = sem_wait(semaphore)) != 0 && errno == EINTR) {
+  }
+  entered_ = posts_ = rc == 0;
+}
+
+TourCatalogueFrame::~TourCatalogueFrame() {
+  if (posts_)
+    sem_post(semaphore);
+  g_mutex_unlock(&frame_mutex);
+}
+
+TOUR_API void tour_key_file_init(void) {
+  g_mutex_lock(&frame_mutex);
+  sem_t *opened = sem_open(tour_sem_name(), O_CREAT, 0700, 1);
+  if (semaphore != nullptr)
+    sem_close(semaphore); /* a repeated init replaces its handle */
+  semaphore = nullptr;
+  if (opened == SEM_FAILED)
+    syslog(LOG_WARNING, "Failed to create semaphore");
+  else
+    semaphore = opened;
+  g_mutex_unlock(&frame_mutex);
+}
+
+TOUR_API void tour_key_file_finalize(void) {
+  g_mutex_lock(&frame_mutex);
+  if (semaphore != nullptr)
+    sem_close(semaphore);
+  semaphore = nullptr;
+  g_mutex_unlock(&frame_mutex);
+}

@@ -1,0 +1,79 @@
+#define G_LOG_DOMAIN "tour_key_file"
+
+#include "base/tour_api.h"
+#include "catalogue/catalogue_private.h"
+
+/* Creating a tour fills "id" and "loopdelay" of the first free slot; its
+ * caller fills the rest. Deleting empties every value of the slot. */
+namespace {
+
+using owned_str = tour::owned<char, g_free>;
+
+/* The first slot whose "id" key exists and is empty, or -1. */
+gint32 first_free_slot() {
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+    char *raw = nullptr;
+    gboolean present = tour_key_file_get_value(slot, KEY_ID, &raw);
+    owned_str value(raw);
+    if (present && g_strcmp0(value.get(), "") == 0)
+      return slot;
+  }
+  return -1;
+}
+
+} // namespace
+
+TOUR_API gint32 tour_key_file_recorded_tour_create_recorded_tour(
+    gint32 *slot_io, gint32 id_mode) {
+  tour_assert(slot_io != NULL);
+  return tour_catalogue_run(-1, [&] {
+    gint32 requested = *slot_io;
+    *slot_io = -1;
+    gint32 slot = first_free_slot();
+    if (slot < 0)
+      return -1;
+    *slot_io = slot;
+
+    TourSlotTable table;
+    tour_slot_table_read(&table);
+    gint32 id = requested;
+    if (id_mode == -1) {
+      if (tour_slot_table_carries(&table, requested))
+        return -1;
+    } else if ((id = tour_slot_table_lowest_free(&table)) < 0) {
+      return -1;
+    }
+
+    owned_str id_text(g_strdup_printf("%d", id));
+    owned_str delay_text(g_strdup_printf("%d", DEFAULT_LOOP_DELAY));
+    if (!tour_key_file_set_value(slot, KEY_ID, id_text.get()))
+      return -1;
+    if (!tour_key_file_set_value(slot, KEY_LOOPDELAY, delay_text.get())) {
+      /* Half a tour is worse than none: free the slot again. If that write
+       * fails too, *slot_io still names the slot for the caller to delete. */
+      tour_key_file_set_value(slot, KEY_ID, "");
+      return -1;
+    }
+    return 0;
+  });
+}
+
+TOUR_API gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot) {
+  return tour_catalogue_run(-1, [&] {
+    GKeyFile *key_file = nullptr;
+    if (!tour_key_file_get(&key_file))
+      return -1;
+    owned_str group(g_strdup_printf(CATALOGUE_GROUP_FORMAT, slot));
+    gsize count = 0;
+    tour::owned<char *, g_strfreev> keys(
+        g_key_file_get_keys(key_file, group.get(), &count, nullptr));
+    if (keys == nullptr || count == 0)
+      return -1;
+    /* Empty every key even after a failed write, so that as much of the
+     * tour as possible is gone. */
+    bool all_written = true;
+    for (gsize i = 0; i < count; i++)
+      all_written &= tour_key_file_set_value(slot, keys.get()[i], "") != FALSE;
+    return all_written ? 0 : -1;
+  });
+}

@@ -1,0 +1,87 @@
+#define G_LOG_DOMAIN "tour_key_file"
+
+#include "base/tour_api.h"
+#include "catalogue/catalogue_private.h"
+
+/* The searches work on a table of the ten slots in which a slot is in use
+ * when its id is not -1: a slot that is free, half filled or unreadable is
+ * not. They take and give recording ids, except the list, which gives
+ * slots. */
+
+void tour_slot_table_read(TourSlotTable *table) {
+  *table = {};
+  for (RecordedTourInfo &info : table->slot)
+    info.id = -1;
+  tour_key_file_read_recorded_tours(table->slot, CATALOGUE_SLOTS);
+}
+
+gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id) {
+  for (const RecordedTourInfo &info : table->slot)
+    if (info.id == id)
+      return TRUE;
+  return FALSE;
+}
+
+gint32 tour_slot_table_lowest_free(const TourSlotTable *table) {
+  for (gint32 candidate = 0; candidate < CATALOGUE_SLOTS; candidate++)
+    if (!tour_slot_table_carries(table, candidate))
+      return candidate;
+  return -1;
+}
+
+TOUR_API gint32 tour_key_file_recorded_tour_get_free_recorded_tour(void) {
+  return tour_catalogue_run(-1, [] {
+    TourSlotTable table;
+    tour_slot_table_read(&table);
+    return tour_slot_table_lowest_free(&table);
+  });
+}
+
+TOUR_API gint32 tour_key_file_recorded_tour_check_free_recorded_tour(gint32 id) {
+  return tour_catalogue_run(-1, [&] {
+    TourSlotTable table;
+    tour_slot_table_read(&table);
+    return tour_slot_table_carries(&table, id) ? -1 : 0;
+  });
+}
+
+TOUR_API gint32 tour_key_file_recorded_tour_get_recorded_tours(gint32 **slots) {
+  tour_assert(slots != NULL);
+  return tour_catalogue_run(0, [&] {
+    TourSlotTable table;
+    tour_slot_table_read(&table);
+    gint32 count = 0;
+    for (const RecordedTourInfo &info : table.slot)
+      count += info.id != -1;
+    if (count == 0)
+      return 0;
+    gint32 *in_use = g_new(gint32, count);
+    gint32 n = 0;
+    for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
+      if (table.slot[slot].id != -1)
+        in_use[n++] = slot;
+    *slots = in_use;
+    return count;
+  });
+}
+
+/* A second slot with the same id makes the answer ambiguous: -1, with the
+ * first match already stored. */
+TOUR_API gint32 tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(
+    gint32 id, gint32 *slot_out) {
+  tour_assert(slot_out != NULL);
+  return tour_catalogue_run(-1, [&] {
+    TourSlotTable table;
+    tour_slot_table_read(&table);
+    bool found = false;
+    for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+      if (table.slot[slot].id != id)
+        continue;
+      if (found)
+        return -1;
+      *slot_out = slot;
+      found = true;
+    }
+    return found ? 0 : -1;
+  });
+}

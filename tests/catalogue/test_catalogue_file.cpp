@@ -1,0 +1,280 @@
+/* The catalogue file: its generated layout, validity, reading one slot or
+ * all of them, and the results when it cannot be loaded. */
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/paths.h"
+#include "catalogue/catalogue_fixture.h"
+
+namespace tour_test {
+namespace {
+
+using CatalogueFile = CatalogueTest;
+
+/* What GLib says when it loads path, or "" when it loads. */
+std::string glib_load_message(const std::string &path) {
+  g_autoptr(GKeyFile) kf = g_key_file_new();
+  g_autoptr(GError) error = nullptr;
+  g_key_file_load_from_file(kf, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error);
+  return error ? error->message : "";
+}
+
+TEST_F(CatalogueFile, GenerateWritesExactlyTheLayout) {
+  const char *const ab[] = {"a", "b", nullptr};
+  const char *const none[] = {nullptr};
+  struct {
+    const char *prefix;
+    gint32 count;
+    const char *const *keys;
+    std::string bytes;
+  } cases[] = {
+      {"P", 1, ab, "[P0]\na=\nb=\n\n"},
+      {"g", 2, none, "[g0]\n\n[g1]\n\n"},
+      {"recordedtour", 0, kSlotKeys, ""},
+      {"recordedtour", -3, kSlotKeys, ""},
+      {"recordedtour", 2, kSlotKeys,
+       "[recordedtour0]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n"
+       "[recordedtour1]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n"},
+  };
+  for (const auto &c : cases) {
+    put(std::string(5000, 'x')); /* a longer old file must be cut off */
+    EXPECT_TRUE(tour_key_file_generate_new_key_file(c.prefix, c.count, c.keys));
+    EXPECT_EQ(catalogue(), c.bytes) << c.prefix << " x " << c.count;
+  }
+
+  std::remove(box.catalogue_path().c_str());
+  generate();
+  std::string text = catalogue();
+  EXPECT_EQ(text.rfind("[recordedtour0]\nname=\nstatus=\nid=\ncamera=\n"
+                       "loopdelay=\n\n[recordedtour1]\nname=\n", 0), 0u);
+  EXPECT_TRUE(g_str_has_suffix(text.c_str(), "[recordedtour9]\nname=\nstatus=\n"
+                                             "id=\ncamera=\nloopdelay=\n\n"));
+  EXPECT_EQ(text.size(), 10 * std::string(free_group(0)).size());
+  struct stat st {};
+  ASSERT_EQ(stat(box.catalogue_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(log_lines().empty()) << "generate neither loads nor logs";
+}
+
+TEST_F(CatalogueFile, GenerateWithoutTheDirectoryFails) {
+  std::filesystem::remove_all(box.etc_dir());
+  EXPECT_FALSE(tour_key_file_generate_new_key_file("recordedtour", 10, kSlotKeys));
+  EXPECT_FALSE(file_exists(box.catalogue_path()));
+}
+
+TEST_F(CatalogueFile, ValidTellsAKeyFileFromAMissingOrBrokenOne) {
+  struct {
+    std::optional<std::string> content; /* nullopt: no file */
+    gboolean valid;
+  } cases[] = {
+      {std::nullopt, FALSE},
+      {"", TRUE},
+      {"# only a comment\n\n", TRUE},
+      {free_group(0) + tour_group(1, 3), TRUE},
+      {"name=no group\n", FALSE},
+      {"[recordedtour0\nname=\n", FALSE},
+  };
+  for (const auto &c : cases) {
+    std::remove(box.catalogue_path().c_str());
+    if (c.content)
+      put(*c.content);
+    std::string glib_says = glib_load_message(box.catalogue_path());
+    clear_log();
+    EXPECT_EQ(tour_key_file_valid(), c.valid) << c.content.value_or("(none)");
+    if (c.valid) {
+      EXPECT_TRUE(log_lines().empty());
+    } else {
+      EXPECT_EQ(log_lines(),
+                std::vector<LogLine>({{LOG_ERR, "Failed to open key file: " + glib_says}}));
+    }
+  }
+}
+
+/* One slot's lines, read into a sentinel record. */
+struct FetchCase {
+  const char *what;
+  std::string group; /* the text of group recordedtour2 */
+  gint32 result;
+  RecordedTourInfo expected;
+};
+
+RecordedTourInfo sentinel_with(const std::function<void(RecordedTourInfo &)> &change) {
+  RecordedTourInfo info = sentinel_info();
+  change(info);
+  return info;
+}
+
+RecordedTourInfo info_of(const char *name, gint32 id, gint32 camera,
+                         const char *status, gint32 loopdelay) {
+  RecordedTourInfo info{};
+  g_strlcpy(info.name, name, sizeof info.name);
+  g_strlcpy(info.status, status, sizeof info.status);
+  info.id = id;
+  info.camera = camera;
+  info.loopdelay = loopdelay;
+  return info;
+}
+
+TEST_F(CatalogueFile, FetchParsesEachPresentKeyLikeScanf) {
+  const std::string long31(31, 'n');
+  const std::string e_acute = "\xc3\xa9";
+  FetchCase cases[] = {
+      {"a whole tour", slot_group(2, "Morning", "stopped", "3", "1", "60"), 0,
+       info_of("Morning", 3, 1, "stopped", 60)},
+      {"two words read as the first", slot_group(2, "My tour", "playing", "3", "1", "60"), 0,
+       info_of("My", 3, 1, "playing", 60)},
+      {"white space and signs", slot_group(2, "\tSpaced ", "recording", " +7", "-2", "  0"), 0,
+       info_of("Spaced", 7, -2, "recording", 0)},
+      {"text after digits ignored", slot_group(2, "N", "s", "4x", "12abc", "60 s"), 0,
+       info_of("N", 4, 12, "s", 60)},
+      {"just created: id and loopdelay only",
+       slot_group(2, "", "", "4", "", "60"), -1,
+       sentinel_with([](auto &i) { i.id = 4; i.loopdelay = 60; })},
+      {"a failed camera does not stop the loopdelay",
+       slot_group(2, "N", "s", "5", "abc", "30"), -1,
+       sentinel_with([](auto &i) {
+         g_strlcpy(i.name, "N", sizeof i.name);
+         g_strlcpy(i.status, "s", sizeof i.status);
+         i.id = 5;
+         i.loopdelay = 30;
+       })},
+      {"white space only", slot_group(2, "N", " \t", "5", "1", "1"), -1,
+       sentinel_with([](auto &i) {
+         g_strlcpy(i.name, "N", sizeof i.name);
+         i.id = 5; i.camera = 1; i.loopdelay = 1;
+       })},
+      {"a free slot", free_group(2), -1, sentinel_info()},
+      {"absent keys stay as they were", "[recordedtour2]\ncamera=6\n", 0,
+       sentinel_with([](auto &i) { i.camera = 6; })},
+      {"no group", free_group(1), 0, sentinel_info()},
+      {"extreme integers", slot_group(2, "N", "s", "-2147483648", "2147483647", "0"), 0,
+       info_of("N", G_MININT32, G_MAXINT32, "s", 0)},
+      {"integers beyond 32 bits do not scan",
+       slot_group(2, "N", "s", "2147483648", "99999999999999999999", "-2147483649"), -1,
+       sentinel_with([](auto &i) {
+         g_strlcpy(i.name, "N", sizeof i.name);
+         g_strlcpy(i.status, "s", sizeof i.status);
+       })},
+      {"long words cut to their fields",
+       slot_group(2, long31 + "overflow", "recording-now", "1", "1", "1"), 0,
+       info_of(long31.c_str(), 1, 1, "recording-n", 1)},
+      {"a cut never splits a character",
+       slot_group(2, std::string(30, 'a') + e_acute + "b", "s", "1", "1", "1"), 0,
+       info_of(std::string(30, 'a').c_str(), 1, 1, "s", 1)},
+      {"a cut never splits a character (status)",
+       slot_group(2, "N", "abcdefghij" + e_acute, "1", "1", "1"), 0,
+       info_of("N", 1, 1, "abcdefghij", 1)},
+      {"a character that fits is kept",
+       slot_group(2, std::string(29, 'a') + e_acute + "b", "s", "1", "1", "1"), 0,
+       info_of((std::string(29, 'a') + e_acute).c_str(), 1, 1, "s", 1)},
+  };
+  for (const auto &c : cases) {
+    put(free_group(0) + c.group);
+    RecordedTourInfo info = sentinel_info();
+    EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(2, &info), c.result) << c.what;
+    EXPECT_TRUE(same_info(info, c.expected))
+        << c.what << ": " << describe(info) << " != " << describe(c.expected);
+  }
+}
+
+TEST_F(CatalogueFile, FetchOfAFreshCatalogueOrAnEmptyFileChangesNothing) {
+  generate();
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+    RecordedTourInfo info = sentinel_info();
+    EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(slot, &info), -1);
+    EXPECT_TRUE(same_info(info, sentinel_info())) << describe(info);
+  }
+  put("");
+  RecordedTourInfo info = sentinel_info();
+  EXPECT_TRUE(tour_key_file_valid());
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), 0);
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(-4, &info), 0);
+  EXPECT_TRUE(same_info(info, sentinel_info()));
+}
+
+TEST_F(CatalogueFile, FetchAllMarksEveryUnreadableSlotAndStopsAtCount) {
+  put(free_group(0) + free_group(1) + tour_group(2, 3) +
+      slot_group(3, "", "", "4", "", "60") + free_group(4) + free_group(5) +
+      free_group(6) + free_group(7) + free_group(8) + tour_group(9, 8, "Evening", 2));
+  RecordedTourInfo infos[12];
+  for (auto &i : infos)
+    i = sentinel_info();
+  ASSERT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(infos, 12), 0);
+  for (int slot : {0, 1, 4, 5, 6, 7, 8})
+    EXPECT_TRUE(same_info(infos[slot], sentinel_with([](auto &i) { i.id = -1; })))
+        << slot << ": " << describe(infos[slot]);
+  EXPECT_TRUE(same_info(infos[2], info_of("Morning", 3, 1, "stopped", 60)));
+  EXPECT_TRUE(same_info(infos[3], sentinel_with([](auto &i) { i.id = -1; i.loopdelay = 60; })))
+      << describe(infos[3]);
+  EXPECT_TRUE(same_info(infos[9], info_of("Evening", 8, 2, "stopped", 60)));
+  for (int slot : {10, 11})
+    EXPECT_TRUE(same_info(infos[slot], sentinel_info())) << "beyond the groups";
+
+  RecordedTourInfo untouched = sentinel_info();
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(&untouched, 0), 0);
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(&untouched, -1), 0);
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(nullptr, 0), 0);
+  EXPECT_TRUE(same_info(untouched, sentinel_info()));
+}
+
+TEST_F(CatalogueFile, AMissingCatalogueFailsTheReadsAndLogs) {
+  RecordedTourInfo info = sentinel_info();
+  RecordedTourInfo infos[2] = {sentinel_info(), sentinel_info()};
+  std::string glib_says = glib_load_message(box.catalogue_path());
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), -1);
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(infos, 2), -1);
+  EXPECT_TRUE(same_info(info, sentinel_info()));
+  EXPECT_TRUE(same_info(infos[0], sentinel_info()) && same_info(infos[1], sentinel_info()));
+  EXPECT_EQ(log_count(LOG_ERR, "Failed to open key file: " + glib_says), 2);
+  EXPECT_FALSE(file_exists(box.catalogue_path()));
+}
+
+TEST_F(CatalogueFile, WithoutASemaphoreEverythingStillWorks) {
+  std::string too_long(300, 's'); /* no semaphore can have this name */
+  tour_paths_override(nullptr, nullptr, too_long.c_str());
+  tour_key_file_init();
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_WARNING, "Failed to create semaphore"}}));
+  generate();
+  RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 5, "", 1};
+  EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0);
+  RecordedTourInfo info = sentinel_info();
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(1, &info), -1);
+  EXPECT_EQ(info.camera, 5);
+}
+
+TEST_F(CatalogueFile, CommentsAndBlankLinesSurviveARewrite) {
+  put("# tours of the camera\n\n" + tour_group(0, 1) + "# keep me\n" + free_group(1));
+  RecordedTourParam p{RECORDED_TOUR_PARAM_NAME, 0, "Noon", 0};
+  ASSERT_EQ(tour_key_file_recorded_tour_set_param(&p), 0);
+  std::string text = catalogue();
+  EXPECT_NE(text.find("# tours of the camera\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("# keep me\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("name=Noon\n"), std::string::npos) << text;
+}
+
+TEST(CatalogueDeathTest, NullPointersEndTheProcessNamingTheCheck) {
+  const char *const keys[] = {nullptr};
+  struct {
+    std::function<void()> call;
+    const char *message;
+  } cases[] = {
+      {[] { tour_key_file_recorded_tour_fetch_recorded_tour(0, nullptr); }, "info != NULL"},
+      {[] { tour_key_file_recorded_tour_fetch_all_recorded_tours(nullptr, 1); }, "infos != NULL"},
+      {[&] { tour_key_file_generate_new_key_file(nullptr, 1, keys); }, "group_prefix != NULL"},
+      {[] { tour_key_file_generate_new_key_file("p", 1, nullptr); }, "keys != NULL"},
+      {[] { tour_key_file_recorded_tour_create_recorded_tour(nullptr, 0); }, "slot_io != NULL"},
+      {[] { tour_key_file_recorded_tour_get_recorded_tours(nullptr); }, "slots != NULL"},
+      {[] { tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(0, nullptr); }, "slot_out != NULL"},
+      {[] { tour_key_file_recorded_tour_get_param(nullptr); }, "param != NULL"},
+      {[] { tour_key_file_recorded_tour_set_param(nullptr); }, "param != NULL"},
+  };
+  for (const auto &c : cases)
+    EXPECT_DEATH(c.call(), std::string("tour_key_file.*") + c.message) << c.message;
+}
+
+} // namespace
+} // namespace tour_test
