@@ -9,6 +9,14 @@
 typedef char info_size_is_fixed[sizeof(RecordedTourInfo) == RECORDED_TOUR_INFO_SIZE ? 1 : -1];
 typedef char param_size_is_fixed[sizeof(RecordedTourParam) == RECORDED_TOUR_PARAM_SIZE ? 1 : -1];
 typedef char param_slot_is_last[offsetof(RecordedTourParam, slot) == 264 ? 1 : -1];
+/* The tour daemon reads the instance fields directly. */
+#define TOUR_FIELD(f) (offsetof(RecordedTour, f) - sizeof(GObject))
+typedef char tour_fields_in_order[TOUR_FIELD(daemon_1) == 0 && TOUR_FIELD(slot) == 4 &&
+    TOUR_FIELD(name) == 8 && TOUR_FIELD(status) == 40 && TOUR_FIELD(daemon_5) == 44 &&
+    TOUR_FIELD(daemon_6) == 48 && TOUR_FIELD(daemon_7) == 52 ? 1 : -1];
+typedef char tour_size_is_fixed[sizeof(RecordedTour) - sizeof(GObject) == RECORDED_TOUR_FIELDS_SIZE ? 1 : -1];
+typedef char tour_status_is_32_bits[sizeof(RecordedTourStatus) == 4 ? 1 : -1];
+typedef char position_size_is_fixed[sizeof(RecordedTourPosition) == RECORDED_TOUR_POSITION_SIZE ? 1 : -1];
 
 /* Every catalogue entry point, through its prototype as a C caller sees it. */
 typedef void (*any_fn)(void);
@@ -42,6 +50,25 @@ int main(void) {
     }
   }
   tour_key_file_finalize();
+
+  /* A RecordedTour from C, with its defaults; publishing and polling would
+   * reach the host's catalogue and status cache, so they are only resolved. */
+  {
+    RecordedTour *tour = RECORDED_TOUR(g_object_new(TYPE_RECORDED_TOUR, NULL));
+    gint32 (*publish)(RecordedTour *) = recorded_tour_update_status_in_keyfile;
+    gint32 (*poll)(RecordedTourPosition *, const struct timespec *, gint32,
+                   const guint32 *, gint32, guint32) = poll_status_cache;
+    tour->name[0] = 'x';
+    tour->status = RECORDED_TOUR_RECORDING;
+    recorded_tour_clear(tour);
+    if (!IS_RECORDED_TOUR(tour) || IS_RECORDED_TOUR(NULL) || tour->slot != -1 ||
+        tour->status != RECORDED_TOUR_STOPPED || tour->name[0] != '\0' ||
+        tour->daemon_7 != -1 || publish == NULL || poll == NULL) {
+      fprintf(stderr, "RecordedTour misbehaves from C\n");
+      return 1;
+    }
+    g_object_unref(tour);
+  }
 
   get_random(3, 3, &r);
   if (r != 3) {

@@ -9,11 +9,18 @@ trap 'rm -rf "$stage"' EXIT
 
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 libdir=$(dirname "$(find "$stage" -name 'librecordedtour.so.1' | head -n1)")
-export PKG_CONFIG_PATH="$libdir/pkgconfig"
-export LD_LIBRARY_PATH="$libdir"
+# Kept after the stage: a system build finds the device libraries there.
+export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
 for f in librecordedtour.so librecordedtour.so.1 librecordedtour.so.1.0.0 pkgconfig/recordedtour.pc; do
   [ -e "$libdir/$f" ] || { echo "missing $f in the install"; exit 1; }
+done
+
+# Every platform module that the library requires must be found: in a build
+# for the simulated platform it was installed into the stage with it.
+for m in $(sed -n 's/^Requires.private://p' "$libdir/pkgconfig/recordedtour.pc"); do
+  pkg-config --exists "$m" || { echo "platform module $m not found"; exit 1; }
 done
 
 gcc -std=c99 -Wall -Wextra -pedantic -Werror "$consumer_c" -o "$stage/consumer" \

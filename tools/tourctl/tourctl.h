@@ -19,6 +19,14 @@ struct tourctl_command {
 
 /* Each table ends with an entry whose name is NULL. */
 extern const struct tourctl_command tourctl_catalogue_commands[];
+extern const struct tourctl_command tourctl_recorded_tour_commands[];
+extern const struct tourctl_command tourctl_statuscache_commands[];
+
+/* The arguments of a command on one PTZ head: exactly n_words words (into
+ * words[]) and an optional "--index N" (into *index, default 0). 0, or -1
+ * for anything else. */
+int tourctl_head_args(int argc, char **argv, char **words, int n_words,
+                      unsigned *index);
 
 /* Prints "tourctl: <message>" on stderr; returns code. */
 int tourctl_fail(int code, const char *format, ...)

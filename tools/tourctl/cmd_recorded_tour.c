@@ -1,0 +1,83 @@
+/* tourctl position, tourctl status: the recorded tour state. */
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <recordedtour/catalogue.h>
+#include <recordedtour/recorded_tour.h>
+
+#include "tourctl.h"
+
+int tourctl_head_args(int argc, char **argv, char **words, int n_words,
+                      unsigned *index) {
+  int have = 0;
+  *index = 0;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--index") == 0) {
+      int value = -1;
+      if (i + 1 >= argc || tourctl_parse_int(argv[++i], &value) != 0 || value < 0)
+        return -1;
+      *index = (unsigned)value;
+    } else if (have < n_words) {
+      words[have++] = argv[i];
+    } else {
+      return -1;
+    }
+  }
+  return have == n_words ? 0 : -1;
+}
+
+static int run_position(int argc, char **argv) {
+  /* A short failure of the status cache is ridden out, a long one is not. */
+  static const guint32 delays_ms[] = {10, 100, 500};
+  unsigned index = 0;
+  if (tourctl_head_args(argc, argv, NULL, 0, &index) != 0) {
+    tourctl_usage(&tourctl_recorded_tour_commands[0], 1);
+    return TOURCTL_USAGE;
+  }
+  RecordedTourPosition pos;
+  if (poll_status_cache(&pos, NULL, 3, delays_ms, 3, index) != 0)
+    return tourctl_fail(TOURCTL_FAILED,
+                        "no position of PTZ head %u in the status cache", index);
+  printf("pan %d tilt %d zoom %d\n", (int)pos.pan, (int)pos.tilt, (int)pos.zoom);
+  return TOURCTL_OK;
+}
+
+static int run_status(int argc, char **argv) {
+  static const struct {
+    const char *word;
+    RecordedTourStatus status;
+  } words[] = {{"stopped", RECORDED_TOUR_STOPPED},
+               {"playing", RECORDED_TOUR_PLAYING},
+               {"recording", RECORDED_TOUR_RECORDING}};
+  int slot = -1;
+  int found = -1;
+  if (argc == 3 && tourctl_parse_int(argv[1], &slot) == 0 && slot >= 0 &&
+      slot < CATALOGUE_SLOTS)
+    for (int i = 0; i < 3; i++)
+      if (strcmp(argv[2], words[i].word) == 0)
+        found = i;
+  if (found < 0) {
+    tourctl_usage(&tourctl_recorded_tour_commands[1], 1);
+    return TOURCTL_USAGE;
+  }
+  tour_key_file_init();
+  RecordedTour *tour = RECORDED_TOUR(g_object_new(TYPE_RECORDED_TOUR, NULL));
+  tour->slot = slot;
+  tour->status = words[found].status;
+  gint32 result = recorded_tour_update_status_in_keyfile(tour);
+  g_object_unref(tour);
+  tour_key_file_finalize();
+  if (result != 0)
+    return tourctl_fail(TOURCTL_FAILED, "the catalogue did not take the status");
+  printf("slot %d: %s\n", slot, words[found].word);
+  return TOURCTL_OK;
+}
+
+const struct tourctl_command tourctl_recorded_tour_commands[] = {
+    {"position", "[--index N]",
+     "print the pan, tilt and zoom of PTZ head N (default 0)", run_position},
+    {"status", "SLOT stopped|playing|recording",
+     "publish a tour's status into the catalogue", run_status},
+    {NULL, NULL, NULL, NULL},
+};

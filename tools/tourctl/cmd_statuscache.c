@@ -1,0 +1,69 @@
+/* tourctl sim ...: publishing into the simulated status cache, in builds for
+ * the simulated platform. */
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "tourctl.h"
+
+#ifdef TOURCTL_SIM_PLATFORM
+#include <statuscache_sim.h>
+
+static void group_name(char *out, size_t size, unsigned index) {
+  snprintf(out, size, "PTZ_POSITION_IS%u", index);
+}
+
+static int run_sim_position(int argc, char **argv) {
+  char *words[3];
+  int values[3];
+  unsigned index = 0;
+  if (tourctl_head_args(argc, argv, words, 3, &index) != 0 ||
+      tourctl_parse_int(words[0], &values[0]) != 0 ||
+      tourctl_parse_int(words[1], &values[1]) != 0 ||
+      tourctl_parse_int(words[2], &values[2]) != 0) {
+    tourctl_usage(&tourctl_statuscache_commands[0], 1);
+    return TOURCTL_USAGE;
+  }
+  const sc_sim_value position[] = {{"PAN_MECH_STEPS", values[0]},
+                                   {"TILT_MECH_STEPS", values[1]},
+                                   {"ZOOM_QELVA", values[2]}};
+  char group[32];
+  group_name(group, sizeof group, index);
+  if (sc_sim_set_values(group, position, 3) != 0)
+    return tourctl_fail(TOURCTL_FAILED, "cannot publish %s: %s", group,
+                        strerror(errno));
+  printf("%s: pan %d tilt %d zoom %d\n", group, values[0], values[1], values[2]);
+  return TOURCTL_OK;
+}
+
+static int run_sim_short_reads(int argc, char **argv) {
+  char *words[2];
+  int reads = -1, deliver = 0;
+  unsigned index = 0;
+  if (tourctl_head_args(argc, argv, words, 2, &index) != 0 ||
+      tourctl_parse_int(words[0], &reads) != 0 || reads < 0 ||
+      tourctl_parse_int(words[1], &deliver) != 0) {
+    tourctl_usage(&tourctl_statuscache_commands[1], 1);
+    return TOURCTL_USAGE;
+  }
+  char group[32];
+  group_name(group, sizeof group, index);
+  if (sc_sim_short_reads(group, (unsigned)reads, deliver) != 0)
+    return tourctl_fail(TOURCTL_FAILED, "cannot schedule reads of %s: %s", group,
+                        errno == ENOENT ? "no position published" : strerror(errno));
+  printf("%s: the next %d reads deliver %d entries\n", group, reads, deliver);
+  return TOURCTL_OK;
+}
+#endif
+
+const struct tourctl_command tourctl_statuscache_commands[] = {
+#ifdef TOURCTL_SIM_PLATFORM
+    {"sim position", "PAN TILT ZOOM [--index N]",
+     "publish the position of PTZ head N into the simulated status cache",
+     run_sim_position},
+    {"sim short-reads", "READS DELIVER [--index N]",
+     "make the next READS reads of head N deliver DELIVER values (<0: fail)",
+     run_sim_short_reads},
+#endif
+    {NULL, NULL, NULL, NULL},
+};
