@@ -3,7 +3,9 @@
 #define RECORDEDTOUR_H
 
 #include <recordedtour/catalogue.h>
+#include <recordedtour/cgi.h>
 #include <recordedtour/recorded_tour.h>
+#include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>
 
 #endif

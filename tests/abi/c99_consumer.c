@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 typedef char info_size_is_fixed[sizeof(RecordedTourInfo) == RECORDED_TOUR_INFO_SIZE ? 1 : -1];
@@ -36,6 +37,12 @@ static const any_fn catalogue_fns[] = {
     (any_fn)tour_key_file_recorded_tour_get_param,
     (any_fn)tour_key_file_recorded_tour_set_param,
 };
+
+/* Compiles only while the recording-file functions keep these exact types. */
+static gint32 (*const new_file_map)(void **, gint32 *, gint32 *, gint32, gint32) = get_mmap_of_new_file;
+static gint32 (*const existing_file_map)(void **, gint32 *, gint32 *, gint32) = get_mmap_of_existing_file;
+static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
+static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
 
 int main(void) {
   size_t i;
@@ -74,6 +81,44 @@ int main(void) {
   if (r != 3) {
     fprintf(stderr, "get_random gave %d\n", (int)r);
     return 1;
+  }
+  (void)new_file_map;
+  (void)existing_file_map;
+  (void)file_copy;
+  (void)file_removals;
+  {
+    /* Not called: the shipped paths are the host's own. */
+    gboolean (*exists)(gint32) = recorded_tour_file_exists;
+    (void)exists;
+  }
+
+  {
+    static char response[RESPONSE_BUFFER_SIZE];
+    char name[] = "Entrance";
+    char status[] = "stopped";
+    RecordingListEntry entry;
+    GPtrArray *entries = g_ptr_array_new();
+    float version = 0.0f;
+    gint32 length;
+    entry.recording_id = 3;
+    entry.nice_name = name;
+    entry.status = status;
+    entry.camera = 1;
+    entry.default_loop_delay = 60;
+    g_ptr_array_add(entries, &entry);
+    if (tour_cgi_http_verify_schema_version("1", &version) != 0 || version != schema_versions[0] ||
+        tour_cgi_http_get_highest_schema_version() != 1.0f || strcmp(schema_deprecated[0], "false") != 0) {
+      fprintf(stderr, "schema version table or check differs\n");
+      return 1;
+    }
+    length = tour_cgi_http_generate_list_success_message(response, entries, version);
+    g_ptr_array_free(entries, TRUE);
+    if (length <= 0 || strncmp(response, "HTTP/1.0 200 OK\r\n", 17) != 0 ||
+        strstr(response, "<NiceName>Entrance</NiceName>") == NULL) {
+      fprintf(stderr, "list response %d: %s\n", (int)length, response);
+      return 1;
+    }
+    tour_cgi_http_send_response(-1, response, length); /* not open: returns at once */
   }
   puts("c99 consumer ran");
   return 0;

@@ -9,6 +9,8 @@
 #                                      catalogue and semaphore of its own
 #   cases.sh readonly SANDBOXED        the commands that write, on a catalogue
 #                                      that cannot be written (root only)
+#   cases.sh recording SANDBOXED       the recording commands, on a sandbox
+#                                      recording and temporary directory
 set -uo pipefail
 mode=$1 tourctl=$2
 
@@ -244,8 +246,38 @@ TABLE
   cmp -s "$conf" "$root/before" || { echo "FAIL: the catalogue changed"; status=1; }
   exit $status
   ;;
+recording)
+  run_table <<'TABLE'
+# The recording directory is the catalogue's; ls reads it itself and shows
+# only the names the library makes, by number.
+0 | recording ls                         | - | -
+! | head -c 3000 /dev/urandom >"$root/in.bin"
+0 | recording import 7 "$root/in.bin"    | - | -
+! | cmp -s "$root/in.bin" "$root/etc/rectour7" && [ ! -e "$root/tmp/rectour7" ]
+0 | recording import -1 "$root/in.bin"   | - | -
+! | printf x >"$root/etc/rectour007" && mkdir "$root/etc/rectour9"
+0 | recording ls                         | =-1\t3000\n7\t3000 | -
+0 | recording export 7 "$root/out.bin"   | - | -
+! | cmp -s "$root/in.bin" "$root/out.bin"
+! | : >"$root/etc/rectour5"
+1 | recording export 5 "$root/x"         | - | ^log 3: Failed to mmap file\ntourctl: recording 5 cannot be mapped
+1 | recording export 6 "$root/x"         | - | =tourctl: no recording 6
+! | : >"$root/empty"
+1 | recording import 4 "$root/empty"     | - | =tourctl: $root/empty must be a regular file of 1 to 2147483647 bytes
+1 | recording import 4 "$root/missing"   | - | =tourctl: cannot read $root/missing: No such file or directory
+0 | recording rm 7                       | - | -
+! | [ ! -e "$root/etc/rectour7" ]
+1 | recording rm 7                       | - | =tourctl: no recording 7 to remove
+2 | recording rm x                       | - | ^usage: tourctl recording rm N\n
+2 | recording import 3                   | - | ^usage: tourctl recording import N FILE\n
+2 | recording ls now                     | - | ^usage: tourctl recording ls\n
+! | rm -rf "$root/etc"
+1 | recording ls                         | - | =tourctl: cannot read $root/etc: No such file or directory
+1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: failed (see the system log)
+TABLE
+  ;;
 *)
-  echo "usage: cases.sh help|catalogue|readonly TOURCTL" >&2
+  echo "usage: cases.sh help|catalogue|readonly|recording TOURCTL" >&2
   exit 2
   ;;
 esac

@@ -12,6 +12,8 @@ static const struct tourctl_command *const tables[] = {
     tourctl_catalogue_commands,
     tourctl_recorded_tour_commands,
     tourctl_statuscache_commands,
+    tourctl_recording_commands,
+    tourctl_cgi_commands,
 };
 
 int tourctl_fail(int code, const char *format, ...) {
