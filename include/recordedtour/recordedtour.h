@@ -3,6 +3,7 @@
 #define RECORDEDTOUR_H
 
 #include <recordedtour/catalogue.h>
+#include <recordedtour/events.h>
 #include <recordedtour/utils.h>
 
 #endif
