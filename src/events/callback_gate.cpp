@@ -2,6 +2,8 @@
 
 namespace tour_events {
 
+void (*on_wait_for_callback)(void) = nullptr;
+
 void CallbackGate::enter(Call *call, guint64 serial) {
   call->serial = serial;
   call->thread = pthread_self();
@@ -25,6 +27,8 @@ void CallbackGate::wait_idle(guint64 serial) {
       busy = c->serial == serial && !pthread_equal(c->thread, pthread_self());
     if (!busy)
       return;
+    if (on_wait_for_callback != nullptr)
+      on_wait_for_callback();
     pthread_cond_wait(&idle_, &mutex.m);
   }
 }

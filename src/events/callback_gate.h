@@ -25,6 +25,10 @@ struct Mutex {
   void unlock() { pthread_mutex_unlock(&m); }
 };
 
+/* Test seam, not exported: called (with the gate's mutex held) each time a
+ * disable starts waiting for a callback under way. */
+extern void (*on_wait_for_callback)(void);
+
 class CallbackGate {
 public:
   /* One callback under way; lives on the handler's stack. */
