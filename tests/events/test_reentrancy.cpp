@@ -79,9 +79,11 @@ struct Blocker {
     cv.wait(lock, [&] { return released; });
     returned_while_under_way = disable_returned.load();
   }
-  void wait_for(bool Blocker::*flag) {
+  /* The limit only keeps a broken build from hanging; it is no timing
+   * requirement. */
+  bool wait_for(bool Blocker::*flag) {
     std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return this->*flag; });
+    return cv.wait_for(lock, std::chrono::seconds(60), [&] { return this->*flag; });
   }
   void set(bool Blocker::*flag) {
     std::lock_guard<std::mutex> lock(m);
@@ -104,12 +106,16 @@ void expect_disable_waits(const std::function<void()> &publish_one,
   blocker = &b;
   tour_events::on_wait_for_callback = note_waiting;
   publish_one();
-  b.wait_for(&Blocker::entered);
+  if (!b.wait_for(&Blocker::entered)) {
+    tour_events::on_wait_for_callback = nullptr;
+    FAIL() << "the callback never ran";
+  }
   std::thread t([&] {
     disable();
     b.disable_returned = true;
   });
-  b.wait_for(&Blocker::waiting); /* the disable is waiting for the callback */
+  /* The disable is waiting for the callback. */
+  EXPECT_TRUE(b.wait_for(&Blocker::waiting)) << "the disable did not wait for the callback";
   b.set(&Blocker::released);
   t.join();
   eventbus_flush();
