@@ -7,6 +7,7 @@ packages=(
   g++ gcc cmake make pkg-config libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
+  dbus-daemon
 )
 
 missing=()
