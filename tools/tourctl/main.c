@@ -9,6 +9,7 @@
 
 static const struct tourctl_command *const tables[] = {
     tourctl_catalogue_commands,
+    tourctl_events_commands,
 };
 
 int tourctl_fail(int code, const char *format, ...) {

@@ -19,6 +19,7 @@ struct tourctl_command {
 
 /* Each table ends with an entry whose name is NULL. */
 extern const struct tourctl_command tourctl_catalogue_commands[];
+extern const struct tourctl_command tourctl_events_commands[];
 
 /* Prints "tourctl: <message>" on stderr; returns code. */
 int tourctl_fail(int code, const char *format, ...)
