@@ -6,6 +6,8 @@
  * bus too and are dropped there, since they were delivered locally already. */
 #include <gio/gio.h>
 
+#include <atomic>
+
 #include "bus.h"
 
 namespace eventbus {
@@ -22,15 +24,20 @@ struct DbusLink {
 
 namespace {
 
+/* Hands the link over to GDBus's thread in a way that thread checkers see;
+ * GLib's own hand-off of the filter's data is invisible to them. */
+std::atomic<DbusLink *> published;
+
 GDBusMessage *on_message(GDBusConnection *, GDBusMessage *message, gboolean incoming,
-                         gpointer data) {
-  auto *link = static_cast<DbusLink *>(data);
-  if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_SIGNAL ||
+                         gpointer) {
+  DbusLink *link = published.load(std::memory_order_acquire);
+  if (link == nullptr || !incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_SIGNAL ||
       g_strcmp0(g_dbus_message_get_interface(message), LINK_INTERFACE) != 0 ||
       g_strcmp0(g_dbus_message_get_member(message), LINK_SIGNAL) != 0)
     return message;
+  bool own = g_strcmp0(g_dbus_message_get_sender(message), link->unique_name.c_str()) == 0;
   GVariant *body = g_dbus_message_get_body(message);
-  if (g_strcmp0(g_dbus_message_get_sender(message), link->unique_name.c_str()) != 0 &&
+  if (!own &&
       body != nullptr && g_variant_is_of_type(body, G_VARIANT_TYPE("(a(ss))"))) {
     Pairs values;
     GVariant *array = g_variant_get_child_value(body, 0);
@@ -71,6 +78,7 @@ DbusLink *dbus_link_open() {
   }
   g_dbus_connection_set_exit_on_close(c, FALSE);
   auto *link = new DbusLink{c, address, g_dbus_connection_get_unique_name(c)};
+  published.store(link, std::memory_order_release);
   /* A synchronous call: once it returns, the message bus routes the signals
    * to this process, so that a subscription made after this is not missed.
    * The filter comes afterwards: it enters the dispatcher, which is not ready
@@ -85,7 +93,7 @@ DbusLink *dbus_link_open() {
   } else {
     g_variant_unref(r);
   }
-  g_dbus_connection_add_filter(c, on_message, link, nullptr);
+  g_dbus_connection_add_filter(c, on_message, nullptr, nullptr);
   return link;
 }
 

@@ -1,6 +1,5 @@
 #include "event_fixture.h"
 
-#include <regex>
 
 namespace tour_test {
 
@@ -70,8 +69,6 @@ std::vector<std::string> bus_calls(const std::function<void()> &fn) {
   gchar **lines = eventbus_sim_take_trace();
   std::vector<std::string> out;
   std::vector<std::string> ids;
-  static const std::regex subscribe(R"(^(subscribe .* -> )(-?\d+)$)");
-  static const std::regex unsubscribe(R"(^(unsubscribe C\d+ )(-?\d+)( -> .*)$)");
   auto name = [&](const std::string &id) {
     if (id == "0")
       return std::string("0");
@@ -83,11 +80,14 @@ std::vector<std::string> bus_calls(const std::function<void()> &fn) {
   };
   for (gchar **l = lines; *l != nullptr; l++) {
     std::string line = *l;
-    std::smatch m;
-    if (std::regex_match(line, m, subscribe))
-      line = m[1].str() + name(m[2].str());
-    else if (std::regex_match(line, m, unsubscribe))
-      line = m[1].str() + name(m[2].str()) + m[3].str();
+    /* "subscribe C1 X1 user_data=NULL -> ID", "unsubscribe C1 ID -> ok" */
+    if (line.rfind("subscribe ", 0) == 0) {
+      size_t at = line.rfind(" -> ") + 4;
+      line = line.substr(0, at) + name(line.substr(at));
+    } else if (line.rfind("unsubscribe ", 0) == 0) {
+      size_t from = line.find(' ', 12) + 1, to = line.find(' ', from);
+      line = line.substr(0, from) + name(line.substr(from, to - from)) + line.substr(to);
+    }
     out.push_back(line);
   }
   g_strfreev(lines);

@@ -18,6 +18,8 @@ struct Family {
   Pairs (*event)(const std::string &topic2); /* a routable event, value 1 */
 };
 
+void PrintTo(const Family &f, std::ostream *out) { *out << f.kind; }
+
 Pairs preset_1(const std::string &topic2) { return preset_event(topic2, "1"); }
 Pairs move_1(const std::string &topic2) { return move_event(topic2, "1"); }
 
@@ -173,7 +175,7 @@ TEST_P(EventsChannels, ProgrammingErrorsEndTheProcess) {
   EXPECT_DEATH(f.disable(-2), disable_at + range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Family, EventsChannels, ::testing::ValuesIn(families),
+INSTANTIATE_TEST_SUITE_P(Events, EventsChannels, ::testing::ValuesIn(families),
                          [](const auto &info) { return std::string(info.param.kind); });
 
 using EventsFamilies = EventTest;
