@@ -9,8 +9,10 @@ trap 'rm -rf "$stage"' EXIT
 
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 libdir=$(dirname "$(find "$stage" -name 'librecordedtour.so.1' | head -n1)")
-export PKG_CONFIG_PATH="$libdir/pkgconfig"
-export LD_LIBRARY_PATH="$libdir"
+# Prepended, so that a build on the device's own platform libraries still
+# finds them where they are.
+export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
 for f in librecordedtour.so librecordedtour.so.1 librecordedtour.so.1.0.0 pkgconfig/recordedtour.pc; do
   [ -e "$libdir/$f" ] || { echo "missing $f in the install"; exit 1; }
