@@ -278,6 +278,22 @@ TEST_F(EventBus, SecondFreeIsCaughtAndCounted) {
   EXPECT_EQ(s1.bad_frees - s0.bad_frees, 1u);
 }
 
+TEST_F(EventBus, HeldEventsWaitAndKeepTheirOrder) {
+  Sink sink;
+  Subscription a({}, collect, &sink);
+  EventBusStats s0{}, s1{};
+  eventbus_sim_get_stats(&s0);
+  eventbus_sim_hold(TRUE);
+  publish({"n", "1"});
+  publish({"n", "2"});
+  publish({"n", "3"});
+  eventbus_sim_get_stats(&s1);
+  EXPECT_EQ(s1.delivered, s0.delivered);
+  eventbus_sim_hold(FALSE);
+  eventbus_flush();
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST_F(EventBus, EventValuesKeepTheirOrderAndLastSetting) {
   Event *e = event_new_with_values("a", "1", "b", "2", "a", "3", NULL);
   EXPECT_EQ(event_get_index(e, "a"), 0);

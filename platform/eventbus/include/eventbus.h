@@ -101,6 +101,11 @@ void eventbus_sim_refuse_next_subscribe(void);
  * EVENTBUS_ERROR_FAILED and leaves the subscription in place. */
 void eventbus_sim_fail_next_unsubscribe(void);
 
+/* While held, published and received events wait in the queue and nothing
+ * is dispatched; releasing dispatches them in order. eventbus_flush waits for
+ * the release. */
+void eventbus_sim_hold(gboolean hold);
+
 /* Counters of this process since it started. */
 typedef struct {
   guint64 published;     /* events given to event_publish */
