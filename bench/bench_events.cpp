@@ -6,7 +6,7 @@
  * dispatch of the batch: the bus's copies and the handlers. With the argument
  * n, n subscriptions receive every event (n channels enabled). */
 #include <benchmark/benchmark.h>
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <glib.h>
 
 #include <string>

@@ -1,7 +1,7 @@
 /* The simulated event bus in one process: matching, the dispatch thread,
  * unsubscribing (also while a handler is under way), the simulated
  * failures and the counted frees. */
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
