@@ -64,7 +64,7 @@ step_asan() {
 }
 
 step_tsan() {
-  configure_and_build build-tsan -DTOUR_TSAN=ON -DTOUR_BUILD_BENCH=OFF
+  configure_and_build build-tsan -DTOUR_SANITIZE_THREAD=ON -DTOUR_BUILD_BENCH=OFF
   ctest --test-dir build-tsan -L threads -j "$jobs" --output-on-failure
 }
 

@@ -7,7 +7,8 @@ set -euo pipefail
 root=$1 consumer_c=$2 consumer_cmake=$3 work=$4
 libdir=$(dirname "$(find "$root" -name 'librecordedtour.so.1' | head -n1)")
 [ -d "$libdir" ] || { echo "no librecordedtour.so.1 under $root"; exit 1; }
-# Kept after the tree: a system build finds the device libraries there.
+# Prepended, so that a build on the device's own platform libraries still
+# finds them where they are.
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
