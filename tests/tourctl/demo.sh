@@ -24,9 +24,9 @@ has() { grep -qF -- "$2" "$1" || fail "$(basename "$1"): no line with '$2'"; }
 # The line number of the first line holding TEXT after line AFTER (0 if none).
 line_of() { awk -v after="$3" -v text="$2" 'NR > after && index($0, text) { print NR; exit }' "$1" | grep . || echo 0; }
 
-run_demo() { # run_demo OUT ARGS...
+run_demo() { # run_demo OUT ARGS...; $demo_env (an env command line) may precede the tool
   local out=$1; shift
-  "$tourctl" demo "$@" >"$out" 2>"$out.err"
+  ${demo_env:-} "$tourctl" demo "$@" >"$out" 2>"$out.err"
   local rc=$?
   [ "$rc" = 0 ] || fail "demo $*: exit $rc: $(cat "$out.err")"
   # The library logs nothing on this road; the sandboxed tool would print it.
@@ -93,8 +93,16 @@ grep -qF '<RecordingId>0</RecordingId><NiceName>Harbour</NiceName><Status>stoppe
 has "$out" "with 1 RecordingInformation, recording 0 among them as Harbour, stopped"
 
 # --- a second run: the catalogue is there, the next slot and id are taken ------
+# Without STATUSCACHE_SIM_DIR the demo makes a store of its own beside its
+# temporary recordings and removes it; the user's default store (here inside
+# the sandbox, should that fail) stays untouched.
 out=$root/second
+demo_env="env -u STATUSCACHE_SIM_DIR XDG_RUNTIME_DIR=$root/runtime HOME=$root/home"
 run_demo "$out" --seconds 1 --rate 5 --name Pier
+demo_env=
+has "$out" "status cache  $root/tmp/statuscache-demo (removed at the end"
+[ ! -e "$root/tmp/statuscache-demo" ] || fail "the demo's own store is left"
+[ ! -e "$root/runtime" ] && [ ! -e "$root/home" ] || fail "the default store was used"
 has "$out" "tour_key_file_valid: the catalogue loads"
 has "$out" "create_recorded_tour: slot 1, recording id 1"
 has "$out" "with 2 RecordingInformation, recording 1 among them as Pier, stopped"

@@ -19,6 +19,8 @@
 #ifdef TOURCTL_SIM_PLATFORM
 #include <pthread.h>
 
+#include <glib/gstdio.h>
+
 #include <eventbus.h>
 #include <statuscache_sim.h>
 
@@ -447,17 +449,31 @@ static int run_demo(int argc, char **argv) {
     return rc;
   if ((rc = refuse_shipped_paths()) != TOURCTL_OK)
     return rc;
-  const char *store = getenv("STATUSCACHE_SIM_DIR");
+  /* The simulated status cache: the store named by STATUSCACHE_SIM_DIR, or
+   * one of the demo's own beside its temporary recordings, which it removes
+   * at the end, never the user's shared default store. */
+  const char *env_store = getenv("STATUSCACHE_SIM_DIR");
+  char *own_store = NULL;
+  if (env_store == NULL || env_store[0] == '\0') {
+    own_store = g_build_filename(tourctl_tmp_dir(), "statuscache-demo", NULL);
+    if (g_mkdir_with_parents(own_store, 0700) != 0 || sc_sim_set_store_dir(own_store) != 0) {
+      rc = tourctl_fail(TOURCTL_FAILED, "cannot make the status cache's store %s: %s",
+                        own_store, strerror(errno));
+      g_free(own_store);
+      return rc;
+    }
+  }
   const char *bus = eventbus_sim_address();
   say("tourctl demo: a recorded tour from start to finish on the simulated platform");
   say("  catalogue     %s/recordedtour.conf, semaphore %s", tourctl_etc_dir(),
       tourctl_sem_name());
   say("  recordings    %s/rectourN, temporary files %s/rectourN", tourctl_etc_dir(),
       tourctl_tmp_dir());
-  say("  status cache  %s", store != NULL && store[0] != '\0'
-                                ? store
-                                : "the default store (statuscache-sim in the run-time "
-                                  "directory; set STATUSCACHE_SIM_DIR for another)");
+  if (own_store != NULL)
+    say("  status cache  %s (removed at the end; STATUSCACHE_SIM_DIR names another)",
+        own_store);
+  else
+    say("  status cache  %s", env_store);
   say("  event bus     %s", bus != NULL ? bus
                                         : "private to this process (set EVENTBUS_ADDRESS to "
                                           "share it)");
@@ -477,6 +493,14 @@ static int run_demo(int argc, char **argv) {
   tour_key_file_finalize();
   if (d.tour != NULL)
     g_object_unref(d.tour);
+  if (own_store != NULL) {
+    char group[32];
+    snprintf(group, sizeof group, "PTZ_POSITION_IS%d", DEMO_HEAD);
+    sc_sim_remove_group(group);
+    g_rmdir(own_store);
+    sc_sim_set_store_dir(NULL);
+    g_free(own_store);
+  }
   if (rc != TOURCTL_OK)
     return rc;
 
