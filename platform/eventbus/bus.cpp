@@ -45,7 +45,7 @@ struct Bus {
   gint32 running = 0; /* subscription whose handler is under way */
   guint64 published_seq = 0, done_seq = 0, received = 0;
   guint32 waiting = 0;
-  bool refuse_next = false, fail_next = false;
+  bool refuse_next = false, fail_next = false, held = false;
   std::thread::id dispatcher;
   DbusLink *link = nullptr;
 
@@ -69,7 +69,7 @@ bool matches(const Pairs &expression, const Pairs &values) {
 void Bus::dispatch_loop() {
   std::unique_lock<std::mutex> lock(m);
   for (;;) {
-    work.wait(lock, [this] { return !queue.empty(); });
+    work.wait(lock, [this] { return !queue.empty() && !held; });
     Pending p = std::move(queue.front());
     queue.pop_front();
     std::vector<gint32> ids;
@@ -293,6 +293,13 @@ EVENTBUS_API void eventbus_sim_refuse_next_subscribe(void) {
   Bus &b = bus();
   std::lock_guard<std::mutex> lock(b.m);
   b.refuse_next = true;
+}
+
+EVENTBUS_API void eventbus_sim_hold(gboolean hold) {
+  Bus &b = bus();
+  std::lock_guard<std::mutex> lock(b.m);
+  b.held = hold != FALSE;
+  b.work.notify_one();
 }
 
 EVENTBUS_API void eventbus_sim_fail_next_unsubscribe(void) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "eventbus.h"
+#include "eventbus_sim.h"
 
 #define EVENTBUS_API extern "C" __attribute__((visibility("default")))
 

@@ -27,7 +27,7 @@ struct Mutex {
 
 /* Test seam, not exported: called (with the gate's mutex held) each time a
  * disable starts waiting for a callback under way. */
-extern void (*on_wait_for_callback)(void);
+inline void (*on_wait_for_callback)(void) = nullptr;
 
 class CallbackGate {
 public:
@@ -42,11 +42,37 @@ public:
 
   /* With mutex held. */
   guint64 next_serial() { return ++last_serial_; }
-  void enter(Call *call, guint64 serial);
-  void leave(Call *call);
+
+  void enter(Call *call, guint64 serial) {
+    call->serial = serial;
+    call->thread = pthread_self();
+    call->next = calls_;
+    calls_ = call;
+  }
+
+  void leave(Call *call) {
+    for (Call **p = &calls_; *p != nullptr; p = &(*p)->next)
+      if (*p == call) {
+        *p = call->next;
+        break;
+      }
+    pthread_cond_broadcast(&idle_);
+  }
+
   /* Waits (releasing mutex meanwhile) until no call of serial is under way
    * on another thread. */
-  void wait_idle(guint64 serial);
+  void wait_idle(guint64 serial) {
+    for (;;) {
+      bool busy = false;
+      for (Call *c = calls_; c != nullptr && !busy; c = c->next)
+        busy = c->serial == serial && !pthread_equal(c->thread, pthread_self());
+      if (!busy)
+        return;
+      if (on_wait_for_callback != nullptr)
+        on_wait_for_callback();
+      pthread_cond_wait(&idle_, &mutex.m);
+    }
+  }
 
 private:
   pthread_cond_t idle_ = PTHREAD_COND_INITIALIZER;

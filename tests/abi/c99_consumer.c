@@ -43,7 +43,6 @@ static gint32 (*const new_file_map)(void **, gint32 *, gint32 *, gint32, gint32)
 static gint32 (*const existing_file_map)(void **, gint32 *, gint32 *, gint32) = get_mmap_of_existing_file;
 static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
 static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
-
 typedef char image_sources_is_11[IMAGE_SOURCES == 11 ? 1 : -1];
 
 /* Event callbacks as a C caller writes them. */

@@ -6,7 +6,7 @@
  * listen subscribes with the given pairs, publishes the --publish event if
  * any, prints "ready", then prints each event it receives as its pairs in
  * order, and exits after COUNT events. */
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>

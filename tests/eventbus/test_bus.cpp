@@ -1,7 +1,7 @@
 /* The simulated event bus in one process: matching, the dispatch thread,
  * unsubscribing (also while a handler is under way), the simulated
  * failures and the counted frees. */
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -276,6 +276,22 @@ TEST_F(EventBus, SecondFreeIsCaughtAndCounted) {
   eventbus_sim_get_stats(&s1);
   EXPECT_EQ(s1.freed - s0.freed, 1u);
   EXPECT_EQ(s1.bad_frees - s0.bad_frees, 1u);
+}
+
+TEST_F(EventBus, HeldEventsWaitAndKeepTheirOrder) {
+  Sink sink;
+  Subscription a({}, collect, &sink);
+  EventBusStats s0{}, s1{};
+  eventbus_sim_get_stats(&s0);
+  eventbus_sim_hold(TRUE);
+  publish({"n", "1"});
+  publish({"n", "2"});
+  publish({"n", "3"});
+  eventbus_sim_get_stats(&s1);
+  EXPECT_EQ(s1.delivered, s0.delivered);
+  eventbus_sim_hold(FALSE);
+  eventbus_flush();
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(EventBus, EventValuesKeepTheirOrderAndLastSetting) {

@@ -66,14 +66,17 @@ struct Child {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  ~Child() {
+  void stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
+      pid = 0;
     }
     if (out >= 0)
       close(out);
+    out = -1;
   }
+  ~Child() { stop(); }
 };
 
 class EventBusCrossProcess : public ::testing::Test {
@@ -93,8 +96,7 @@ protected:
     ASSERT_NE(address_, "") << "dbus-daemon printed no address";
   }
   void TearDown() override {
-    daemon_.~Child();
-    new (&daemon_) Child;
+    daemon_.stop();
     if (!dir_.empty()) {
       gchar *cmd = g_strdup_printf("rm -rf '%s'", dir_.c_str());
       EXPECT_EQ(system(cmd), 0);

@@ -4,7 +4,7 @@
  * event was freed exactly once. */
 #pragma once
 
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <gtest/gtest.h>
 
 #include <mutex>

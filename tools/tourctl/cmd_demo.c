@@ -21,7 +21,7 @@
 
 #include <glib/gstdio.h>
 
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <statuscache_sim.h>
 
 #include <recordedtour/recordedtour.h>

@@ -13,7 +13,7 @@
 #include "tourctl.h"
 
 #ifdef TOURCTL_SIM_PLATFORM
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #endif
 
 static pthread_mutex_t watch_lock = PTHREAD_MUTEX_INITIALIZER;

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 
-#include <eventbus.h>
+#include <eventbus_sim.h>
 #include <statuscache_sim.h>
 
 #include <recordedtour/utils.h>
