@@ -109,6 +109,18 @@ has "$out" "with 2 RecordingInformation, recording 1 among them as Pier, stopped
 [ "$(stat -c %s "$root/etc/rectour1" 2>/dev/null)" = 80 ] || fail "rectour1 is not 5 positions"
 [ "$(stat -c %s "$root/etc/rectour0")" = 160 ] || fail "rectour0 changed"
 
+# --- a road cut short: no temporary directory, so no recording can start ------
+# The demo fails with the library's message and its own, and leaves the tour
+# it made stopped rather than recording.
+TOURCTL_SANDBOX_TMP_DIR=$root/no-such-dir "$tourctl" demo --seconds 1 >"$root/cut" 2>"$root/cut.err"
+rc=$?
+[ "$rc" = 1 ] || fail "demo without a temporary directory: exit $rc"
+grep -qF "log 3: Failed opening file" "$root/cut.err" || fail "no library message: $(cat "$root/cut.err")"
+grep -qF "tourctl: cannot start recording 2" "$root/cut.err" || fail "no demo message: $(cat "$root/cut.err")"
+has "$root/cut" "status=recording"
+[ "$("$tourctl" get 2 status 2>&1)" = stopped ] || fail "the cut-short tour is not stopped"
+"$tourctl" delete 2 >/dev/null || fail "cannot delete the cut-short tour"
+
 # --- wrong command lines --------------------------------------------------------
 for args in "--seconds 0" "--rate 51" "--name two\ words" "--seconds" "extra"; do
   eval "set -- $args"
@@ -117,7 +129,7 @@ for args in "--seconds 0" "--rate 51" "--name two\ words" "--seconds" "extra"; d
   [ "$rc" = 2 ] || fail "demo $args: exit $rc, expected 2"
   grep -q '^tourctl: ' "$root/err" || fail "demo $args: no tourctl: error line"
 done
-[ ! -e "$root/etc/rectour2" ] || fail "a refused demo recorded"
+[ "$("$tourctl" list | wc -l)" = 3 ] || fail "a refused demo made a tour: $("$tourctl" list)"
 
 # --- the shipped tool of a build with the fixed paths refuses ------------------
 if [ -n "$shipped" ]; then

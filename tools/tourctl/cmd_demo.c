@@ -489,6 +489,11 @@ static int run_demo(int argc, char **argv) {
     rc = list_response(&d);
   if (rc == TOURCTL_OK)
     rc = play(&d);
+  /* A road cut short leaves the tour stopped, not recording or playing. */
+  if (rc != TOURCTL_OK && d.tour != NULL && d.tour->status != RECORDED_TOUR_STOPPED) {
+    d.tour->status = RECORDED_TOUR_STOPPED;
+    recorded_tour_update_status_in_keyfile(d.tour);
+  }
   unsubscribe();
   tour_key_file_finalize();
   if (d.tour != NULL)
