@@ -25,8 +25,17 @@ has librecordedtour1 "usr/lib/$ma/librecordedtour\.so\.1\.0\.0"
 has librecordedtour-dev "usr/include/recordedtour/recordedtour\.h"
 has librecordedtour-dev "usr/lib/$ma/pkgconfig/recordedtour\.pc"
 has librecordedtour-dev "usr/lib/$ma/cmake/RecordedTour/RecordedTourConfig\.cmake"
-has libtourplatform-sim1 "usr/lib/$ma/libstatuscache\.so\.1\.0\.0"
-has libtourplatform-sim-dev "usr/lib/$ma/pkgconfig/statuscache\.pc"
+# Every platform module that the library requires is a stand-in of the
+# simulated platform, packaged on its own.
+modules=$(dpkg-deb --fsys-tarfile "$(deb_of librecordedtour-dev)" \
+  | tar -xOf - "./usr/lib/$ma/pkgconfig/recordedtour.pc" | sed -n 's/^Requires.private://p')
+[ -n "$modules" ] || fail "recordedtour.pc names no platform module"
+for m in $modules; do
+  has libtourplatform-sim1 "usr/lib/$ma/lib$m\.so\.1\.0\.0"
+  has libtourplatform-sim-dev "usr/lib/$ma/lib$m\.so"
+  has libtourplatform-sim-dev "usr/lib/$ma/pkgconfig/$m\.pc"
+done
+echo "platform modules in libtourplatform-sim1/-dev:" $modules
 # The library's own package holds only the library: the stand-ins are
 # packaged on their own.
 if dpkg-deb -c "$(deb_of librecordedtour1)" | awk '{print $6}' | grep -E '\.so' | grep -v librecordedtour; then
