@@ -8,8 +8,8 @@
 #   memcheck  build/'s whole ctest suite again under valgrind memcheck
 #   packages  the Debian packages, built and installed into a throwaway root
 #
-# TOUR_TEST_SKIP="step ..." (or "step:reason ...") leaves steps out, e.g. a
-# cross build where valgrind cannot run; each skipped step is printed with its
+# TOUR_TEST_SKIP="step,step:reason,..." leaves steps out, e.g. in a cross
+# build where valgrind cannot run; each skipped step is printed with its
 # reason. The tests of build/ that compare with the stored ABI baseline carry
 # the ctest label abi-baseline (skipped by themselves, with the reason, where
 # the architecture has no baseline).
@@ -21,8 +21,10 @@ jobs=${TOUR_TEST_JOBS:-$(nproc)}
 export TOUR_TEST_JOBS=$jobs
 
 skip_reason() {
-  local entry
-  for entry in ${TOUR_TEST_SKIP:-}; do
+  local entry entries
+  IFS=, read -ra entries <<< "${TOUR_TEST_SKIP:-}"
+  for entry in "${entries[@]}"; do
+    entry=${entry#"${entry%%[![:space:]]*}"}
     if [ "${entry%%:*}" = "$1" ]; then
       if [ "$entry" = "$1" ]; then echo "TOUR_TEST_SKIP names it"; else echo "${entry#*:}"; fi
       return 0
