@@ -16,6 +16,16 @@
 
 /* ---- The cached catalogue (key_file.cpp). The callers hold the frame. ---- */
 
+/* The name of a slot's group, "recordedtour%d"; it always fits. */
+class TourGroupName {
+public:
+  explicit TourGroupName(gint32 slot);
+  const char *c_str() const { return text_; }
+
+private:
+  char text_[sizeof "recordedtour-2147483648"];
+};
+
 /* Replaces the cached catalogue by a fresh load of the file. On failure it
  * logs why and leaves an empty key file cached. */
 gboolean tour_key_file_load(void);

@@ -21,8 +21,8 @@ gint32 tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info) {
   GKeyFile *key_file = nullptr;
   if (!tour_key_file_get(&key_file))
     return -1;
-  owned_str group(g_strdup_printf(CATALOGUE_GROUP_FORMAT, slot));
-  const char *g = group.get();
+  TourGroupName group(slot);
+  const char *g = group.c_str();
   /* Every key is read even after one has failed, so that the fields after it
    * are still filled. */
   bool ok = true;
