@@ -7,5 +7,7 @@
 
 /* The directory of the catalogue and of the recording files. */
 const char *tourctl_etc_dir(void);
+/* The name of the catalogue semaphore, as passed to sem_open. */
+const char *tourctl_sem_name(void);
 
 #endif
