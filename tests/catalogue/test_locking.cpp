@@ -147,7 +147,7 @@ TEST_F(Locking, AfterFinalizeNothingWaits) {
   });
   EXPECT_FALSE(fetch.finishes_within(200ms));
   again.release();
-  EXPECT_EQ(fetch.join(), -1) << "half filled, but read";
+  EXPECT_EQ(fetch.join(), -1) << "a free slot, read once the lock was had";
 }
 
 std::atomic<int> signals_seen;
