@@ -54,7 +54,7 @@ static int maps_file(const char *pid, dev_t dev, ino_t ino) {
   return found;
 }
 
-/* Appends " PID (COMMAND)" to list. */
+/* Appends "PID (COMMAND)" to a comma-separated list. */
 static void add_process(GString *list, const char *pid) {
   char *path = g_strconcat("/proc/", pid, "/comm", NULL);
   char *comm = NULL;
