@@ -407,6 +407,13 @@ void check_written(gint32 result, const std::string &file_before,
     return;
   }
   FUZZ_CHECK(result == 0);
+  /* A rewrite hands every value to GLib's writer and reader again, which
+   * may normalise what it had loaded (a value ending in a carriage return,
+   * from a line that ended in two of them, loses one). */
+  Snapshot normalised;
+  for (const auto &[where, value] : *after_expected)
+    normalised[where] = as_read_back(value);
+  after_expected = &normalised;
   Snapshot after;
   FUZZ_CHECK(snapshot(&after));
   if (after != *after_expected) {

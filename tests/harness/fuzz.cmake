@@ -16,17 +16,18 @@ set(TOUR_FUZZ_HARNESS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # tour_add_fuzz_target(<name> TEST <ctest name> CORPUS <dir>
 #   SOURCES <target sources>... LIBRARY_SOURCES <library sources>...
-#   [LIBS <libraries>...] [DEFINITIONS <definitions>...])
+#   [LIBS <libraries>...] [INCLUDES <directories>...]
+#   [DEFINITIONS <definitions>...])
 #
 # The replay program <name>_replay links the target with the test library;
 # the libFuzzer program <name> compiles LIBRARY_SOURCES (the library sources
 # that the target exercises) into itself with the fuzzer's coverage
 # instrumentation, since the library's own objects are built without it.
 function(tour_add_fuzz_target name)
-  cmake_parse_arguments(F "" "TEST;CORPUS" "SOURCES;LIBRARY_SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(F "" "TEST;CORPUS" "SOURCES;LIBRARY_SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
   set(support ${TOUR_FUZZ_HARNESS_DIR}/fuzz_syslog.cpp)
   add_executable(${name}_replay ${F_SOURCES} ${support} ${TOUR_FUZZ_HARNESS_DIR}/fuzz_replay.cpp)
-  target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests ${F_INCLUDES})
   target_compile_definitions(${name}_replay PRIVATE ${F_DEFINITIONS})
   target_link_libraries(${name}_replay PRIVATE recordedtour_testlib ${F_LIBS})
   add_test(NAME ${F_TEST} COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
@@ -34,7 +35,8 @@ function(tour_add_fuzz_target name)
   if(TOUR_FUZZ)
     add_executable(${name} ${F_SOURCES} ${support} ${F_LIBRARY_SOURCES})
     target_include_directories(${name} PRIVATE
-      ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+      ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+      ${F_INCLUDES})
     target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer
       $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)

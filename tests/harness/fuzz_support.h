@@ -28,6 +28,33 @@ int logged_lines();
 const std::string &last_logged();
 void reset_log();
 
+/* What g_ascii_strtoll(text, NULL, 10) gives, worked out without GLib: white
+ * space skipped, an optional sign, decimal digits (none: 0), saturated at the
+ * 64-bit limits; what follows is ignored. The targets judge the library's
+ * parses of outside text with it. */
+inline int64_t leading_integer(const char *s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+    s++;
+  const bool negative = *s == '-';
+  if (*s == '-' || *s == '+')
+    s++;
+  uint64_t magnitude = 0;
+  bool saturated = false;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    const uint64_t digit = (uint64_t)(*s - '0');
+    if (magnitude > (UINT64_MAX - digit) / 10)
+      saturated = true;
+    else
+      magnitude = magnitude * 10 + digit;
+  }
+  if (negative)
+    return saturated || magnitude > (uint64_t)INT64_MAX + 1 ? INT64_MIN : (int64_t)(0 - magnitude);
+  return saturated || magnitude > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)magnitude;
+}
+
+/* The low 32 bits of a 64-bit number, as a signed 32-bit number. */
+inline int32_t low_32_bits(int64_t value) { return (int32_t)(uint32_t)(uint64_t)value; }
+
 /* Consumes the input from the front; past its end every value reads as 0. */
 struct Input {
   const uint8_t *p, *end;
