@@ -7,7 +7,7 @@ packages=(
   g++ gcc cmake make pkg-config libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
-  libxml2-utils libxml2-dev python3
+  libxml2-utils libxml2-dev python3 dbus-daemon
 )
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.
 if [ "${1:-}" = fuzz ]; then

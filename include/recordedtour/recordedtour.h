@@ -4,6 +4,7 @@
 
 #include <recordedtour/catalogue.h>
 #include <recordedtour/cgi.h>
+#include <recordedtour/events.h>
 #include <recordedtour/recorded_tour.h>
 #include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>

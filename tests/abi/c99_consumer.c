@@ -43,6 +43,16 @@ static gint32 (*const new_file_map)(void **, gint32 *, gint32 *, gint32, gint32)
 static gint32 (*const existing_file_map)(void **, gint32 *, gint32 *, gint32) = get_mmap_of_existing_file;
 static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
 static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
+typedef char image_sources_is_11[IMAGE_SOURCES == 11 ? 1 : -1];
+
+/* Event callbacks as a C caller writes them. */
+static void on_owner(gpointer user_data, gint32 token, const gchar *owner) {
+  (void)user_data, (void)token, (void)owner;
+}
+static void on_preset(gpointer user_data, gint32 on_preset_value) {
+  (void)user_data, (void)on_preset_value;
+}
+static void on_move(gpointer user_data, gboolean is_moving) { (void)user_data, (void)is_moving; }
 
 int main(void) {
   size_t i;
@@ -77,6 +87,25 @@ int main(void) {
     g_object_unref(tour);
   }
 
+  /* The event functions that reach no event bus: the tables, and the
+   * disables and cleanup of what was never enabled. */
+  ControlQueueOwnerCallback owner_cb = on_owner;
+  PresetEventCallback preset_cb = on_preset;
+  MovingEventCallback move_cb = on_move;
+  void (*enable_preset)(PresetEventCallback, gpointer, gint32) = preset_events_init;
+  void (*enable_move)(MovingEventCallback, gpointer, gint32) = tour_moving_events_enable;
+  void (*init_owner)(ControlQueueOwnerCallback, gpointer) = control_queue_events_init;
+  initialize_subscriber_queue();
+  tour_moving_events_init();
+  preset_events_cleanup(-1);
+  preset_events_cleanup(3);
+  tour_moving_events_disable(-1);
+  control_queue_events_cleanup();
+  if (owner_cb == NULL || preset_cb == NULL || move_cb == NULL || enable_preset == NULL ||
+      enable_move == NULL || init_owner == NULL) {
+    fputs("event functions unresolved\n", stderr);
+    return 1;
+  }
   get_random(3, 3, &r);
   if (r != 3) {
     fprintf(stderr, "get_random gave %d\n", (int)r);

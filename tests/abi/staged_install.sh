@@ -9,7 +9,8 @@ trap 'rm -rf "$stage"' EXIT
 
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 libdir=$(dirname "$(find "$stage" -name 'librecordedtour.so.1' | head -n1)")
-# Kept after the stage: a system build finds the device libraries there.
+# Prepended, so that a build on the device's own platform libraries still
+# finds them where they are.
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
