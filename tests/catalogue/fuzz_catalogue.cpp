@@ -100,7 +100,7 @@ using Snapshot = std::map<std::pair<std::string, std::string>, std::string>;
 std::string group_of(gint32 slot) { return "recordedtour" + std::to_string(slot); }
 
 /* Every raw value of the file, or false if GLib does not load it. */
-bool snapshot(Snapshot *out, GKeyFile **keep = nullptr) {
+bool snapshot(Snapshot *out) {
   GKeyFile *kf = g_key_file_new();
   if (!g_key_file_load_from_file(kf, catalogue.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr)) {
     g_key_file_free(kf);
@@ -118,10 +118,7 @@ bool snapshot(Snapshot *out, GKeyFile **keep = nullptr) {
     g_strfreev(keys);
   }
   g_strfreev(groups);
-  if (keep != nullptr)
-    *keep = kf;
-  else
-    g_key_file_free(kf);
+  g_key_file_free(kf);
   return true;
 }
 
