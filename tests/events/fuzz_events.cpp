@@ -10,7 +10,15 @@
  * which of the family's values it carries, those values as NUL-terminated
  * texts (a one-byte topic2 text of 1 to 12 stands for "Channel_<n>"), then
  * a count byte and as many more name and value texts, which may also replace
- * the topics.
+ * the topics. A header byte with bit 7 set is no event but a change of the
+ * subscriptions, made once what was published before it has been handled:
+ * the next byte names the channel (its value modulo 12; 0 is the control
+ * queue), bits 5-6 of the header the change (0 enable presets, 1 disable
+ * presets, 2 enable movement, 3 disable movement; for the control queue an
+ * even change subscribes it anew and an odd one ends it), and bit 7 of the
+ * channel byte makes the bus refuse a preset subscription. Each enable of a
+ * channel hands over the other of two user data pointers, so that a
+ * callback of an earlier subscription is told apart.
  *
  * Every callback must come from a live subscription of the event's own
  * channel, once per live subscription of its family, with that channel's
@@ -38,20 +46,24 @@ namespace {
 enum Family { CONTROL_QUEUE, PRESETS, MOVEMENT, NONE };
 
 /* One callback, as the target saw it: family, channel (0 for the control
- * queue), and the value or token with the owner's text. */
+ * queue) plus 100 for the second user data pointer, and the value or token
+ * with the owner's text. */
 using Call = std::tuple<int, int, gint64, std::string>;
 
 std::mutex calls_mutex;
 std::vector<Call> calls;
 
 int queue_user_data;
-int preset_user_data[IMAGE_SOURCES + 1];
-int moving_user_data[IMAGE_SOURCES + 1];
+int preset_user_data[2][IMAGE_SOURCES + 1];
+int moving_user_data[2][IMAGE_SOURCES + 1];
 
-int channel_of(gpointer user_data, int *table) {
+int channel_of(gpointer user_data, int (*table)[IMAGE_SOURCES + 1]) {
   const int *p = static_cast<int *>(user_data);
-  FUZZ_CHECK(p > table && p <= table + IMAGE_SOURCES);
-  return (int)(p - table);
+  for (int g = 0; g < 2; g++)
+    if (p > table[g] && p <= table[g] + IMAGE_SOURCES)
+      return (int)(p - table[g]) + 100 * g;
+  FUZZ_CHECK(!"user data of no subscription");
+  return 0;
 }
 
 void on_queue(gpointer user_data, gint32 token, const gchar *owner) {
@@ -100,9 +112,11 @@ const std::string *find(const Values &v, const char *name) {
   return it == v.end() ? nullptr : &it->second;
 }
 
+/* Per family and channel: 0, or 1 plus the user data pointer in use. */
+using Live = int[3][IMAGE_SOURCES + 1];
+
 /* The calls that one published event must make. */
-void expect_calls(const Values &v, const bool live[3][IMAGE_SOURCES + 1],
-                  std::vector<Call> &expected) {
+void expect_calls(const Values &v, const Live &live, std::vector<Call> &expected) {
   const std::string *topic0 = find(v, "topic0"), *topic1 = find(v, "topic1");
   if (topic0 == nullptr || *topic0 != "PTZController" || topic1 == nullptr)
     return;
@@ -135,9 +149,10 @@ void expect_calls(const Values &v, const bool live[3][IMAGE_SOURCES + 1],
   const gint64 parsed = tour_fuzz::leading_integer(value->c_str());
   const gint64 argument = family == PRESETS ? tour_fuzz::low_32_bits(parsed) : parsed != 0;
   /* Every live subscription of the family receives the event. */
-  const int subscriptions = (int)std::count(live[family] + 1, live[family] + IMAGE_SOURCES + 1, true);
+  const int subscriptions =
+      IMAGE_SOURCES - (int)std::count(live[family] + 1, live[family] + IMAGE_SOURCES + 1, 0);
   for (int i = 0; i < subscriptions; i++)
-    expected.emplace_back(family, channel, argument, "");
+    expected.emplace_back(family, channel + 100 * (live[family][channel] - 1), argument, "");
 }
 
 } // namespace
@@ -159,28 +174,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EventBusStats before;
   eventbus_sim_get_stats(&before);
 
-  bool live[3][IMAGE_SOURCES + 1] = {};
+  Live live = {};
+  int generation[3][IMAGE_SOURCES + 1] = {};
+  auto enable = [&](int family, int n, bool refuse) {
+    const int g = generation[family][n];
+    generation[family][n] ^= 1;
+    if (family == PRESETS) {
+      if (refuse)
+        eventbus_sim_refuse_next_subscribe();
+      preset_events_init(on_preset, &preset_user_data[g][n], n);
+    } else {
+      tour_moving_events_enable(on_moving, &moving_user_data[g][n], n);
+    }
+    live[family][n] = refuse ? 0 : g + 1;
+  };
   if (control & 1) {
     control_queue_events_init(on_queue, &queue_user_data);
-    live[CONTROL_QUEUE][0] = true;
+    live[CONTROL_QUEUE][0] = 1;
   }
   for (int n = 1; n <= IMAGE_SOURCES; n++) {
-    if (preset_mask & (1u << (n - 1))) {
-      if (n == refused)
-        eventbus_sim_refuse_next_subscribe();
-      preset_events_init(on_preset, &preset_user_data[n], n);
-      live[PRESETS][n] = n != refused;
-    }
-    if (moving_mask & (1u << (n - 1))) {
-      tour_moving_events_enable(on_moving, &moving_user_data[n], n);
-      live[MOVEMENT][n] = true;
-    }
+    if (preset_mask & (1u << (n - 1)))
+      enable(PRESETS, n, n == refused);
+    if (moving_mask & (1u << (n - 1)))
+      enable(MOVEMENT, n, false);
   }
 
   std::vector<Call> expected;
   guint64 published = 0;
   while (in.left() > 0) {
     const uint8_t header = in.take<uint8_t>();
+    if (header & 0x80) {
+      const uint8_t target = in.take<uint8_t>();
+      const int n = target % 12, change = (header >> 5) & 3;
+      eventbus_flush();
+      if (n == 0) {
+        control_queue_events_cleanup();
+        live[CONTROL_QUEUE][0] = 0;
+        if (change % 2 == 0) {
+          control_queue_events_init(on_queue, &queue_user_data);
+          live[CONTROL_QUEUE][0] = 1;
+        }
+      } else if (change == 0 || change == 2) {
+        enable(change == 0 ? PRESETS : MOVEMENT, n, change == 0 && (target & 0x80));
+      } else {
+        if (change == 1)
+          preset_events_cleanup(n);
+        else
+          tour_moving_events_disable(n);
+        live[change == 1 ? PRESETS : MOVEMENT][n] = 0;
+      }
+      continue;
+    }
     const int family = header & 3;
     Values values;
     Event *event = event_new();
