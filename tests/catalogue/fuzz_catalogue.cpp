@@ -393,6 +393,24 @@ std::string as_read_back(const std::string &value) {
   return out;
 }
 
+/* The same keys with the same values, except that each rewrite of the file
+ * may have taken a carriage return off the end of a value it had loaded:
+ * GLib writes the value back as it is, and its reader then takes that
+ * carriage return for part of the line end (from a line that ended in two
+ * of them, or in one before a NUL byte). An operation may rewrite the file
+ * several times. */
+bool same_values(const Snapshot &after, const Snapshot &expected) {
+  if (after.size() != expected.size())
+    return false;
+  for (const auto &[where, value] : expected) {
+    auto it = after.find(where);
+    if (it == after.end() || value.compare(0, it->second.size(), it->second) != 0 ||
+        value.find_first_not_of('\r', it->second.size()) != std::string::npos)
+      return false;
+  }
+  return true;
+}
+
 /* After a write the file loads and holds before + change; after a refusal
  * it is byte for byte what it was. */
 void check_written(gint32 result, const std::string &file_before,
@@ -404,16 +422,9 @@ void check_written(gint32 result, const std::string &file_before,
     return;
   }
   FUZZ_CHECK(result == 0);
-  /* A rewrite hands every value to GLib's writer and reader again, which
-   * may normalise what it had loaded (a value ending in a carriage return,
-   * from a line that ended in two of them, loses one). */
-  Snapshot normalised;
-  for (const auto &[where, value] : *after_expected)
-    normalised[where] = as_read_back(value);
-  after_expected = &normalised;
   Snapshot after;
   FUZZ_CHECK(snapshot(&after));
-  if (after != *after_expected) {
+  if (!same_values(after, *after_expected)) {
     for (const auto &[where, value] : after)
       if (!after_expected->count(where) || after_expected->at(where) != value)
         fprintf(stderr, "file holds [%s] %s: %s\n", where.first.c_str(), where.second.c_str(),
@@ -426,7 +437,7 @@ void check_written(gint32 result, const std::string &file_before,
     fprintf(stderr, "file: %s\n", escaped);
     g_free(escaped);
   }
-  FUZZ_CHECK(after == *after_expected);
+  FUZZ_CHECK(same_values(after, *after_expected));
 }
 
 void run_script(tour_fuzz::Input &script, Snapshot &s) {
