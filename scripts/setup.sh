@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
   libxml2-utils libxml2-dev python3 dbus-daemon
+  valgrind abigail-tools dpkg-dev debhelper
 )
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.
 if [ "${1:-}" = fuzz ]; then

@@ -1,27 +1,77 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, then builds and runs it
-# twice, as shipped (build/) and under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), then the event suite under
-# ThreadSanitizer (build-tsan/). Any failure or sanitizer report fails the
-# run.
+# The whole test suite: installs what is missing, then runs these steps in
+# order; any failure, sanitizer report or memcheck finding fails the run.
+#
+#   build     the shipped build (build/): build and ctest, with the ABI checks
+#   asan      the ASan+UBSan build (build-asan/): build and ctest
+#   tsan      the ThreadSanitizer build (build-tsan/): build, ctest -L threads
+#   memcheck  build/'s whole ctest suite again under valgrind memcheck
+#   packages  the Debian packages, built and installed into a throwaway root
+#
+# TOUR_TEST_SKIP="step,step:reason,..." leaves steps out, e.g. in a cross
+# build where valgrind cannot run; each skipped step is printed with its
+# reason. The tests of build/ that compare with the stored ABI baseline carry
+# the ctest label abi-baseline (skipped by themselves, with the reason, where
+# the architecture has no baseline).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
-cmake -S . -B build
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+jobs=${TOUR_TEST_JOBS:-$(nproc)}
+export TOUR_TEST_JOBS=$jobs
 
-cmake -S . -B build-asan -DTOUR_SANITIZE=ON -DTOUR_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+skip_reason() {
+  local entry entries
+  IFS=, read -ra entries <<< "${TOUR_TEST_SKIP:-}"
+  for entry in "${entries[@]}"; do
+    entry=${entry#"${entry%%[![:space:]]*}"}
+    if [ "${entry%%:*}" = "$1" ]; then
+      if [ "$entry" = "$1" ]; then echo "TOUR_TEST_SKIP names it"; else echo "${entry#*:}"; fi
+      return 0
+    fi
+  done
+  return 1
+}
 
-# The event subscriptions and the simulated event bus under ThreadSanitizer
-# (build-tsan/); tests/tsan.supp names GLib's own internals only.
-cmake -S . -B build-tsan -DTOUR_SANITIZE_THREAD=ON -DTOUR_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target test_events test_eventbus eventbus_probe tourctl
-TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan -j "$jobs" --output-on-failure -R '^Event'
+step() {
+  local name=$1 reason start
+  shift
+  if reason=$(skip_reason "$name"); then
+    echo "test.sh: step $name skipped: $reason"
+    return 0
+  fi
+  echo "test.sh: step $name"
+  start=$SECONDS
+  "$@"
+  echo "test.sh: step $name passed in $((SECONDS - start)) s"
+}
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+step_build() {
+  configure_and_build build
+  ctest --test-dir build -j "$jobs" --output-on-failure
+}
+
+step_asan() {
+  configure_and_build build-asan -DTOUR_SANITIZE=ON -DTOUR_BUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure
+}
+
+step_tsan() {
+  configure_and_build build-tsan -DTOUR_SANITIZE_THREAD=ON -DTOUR_BUILD_BENCH=OFF
+  ctest --test-dir build-tsan -L threads -j "$jobs" --output-on-failure
+}
+
+step build step_build
+step asan step_asan
+step tsan step_tsan
+step memcheck scripts/memcheck.sh build
+step packages scripts/package-test.sh

@@ -5,28 +5,30 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <glib/gstdio.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-static GMutex dir_lock;
+/* pthreads rather than GMutex, so that the thread checker sees the lock. */
+static pthread_mutex_t dir_lock = PTHREAD_MUTEX_INITIALIZER;
 static char *dir_override;
 
 void sc_store_set_dir(const char *dir) {
-  g_mutex_lock(&dir_lock);
+  pthread_mutex_lock(&dir_lock);
   g_free(dir_override);
   dir_override = g_strdup(dir);
-  g_mutex_unlock(&dir_lock);
+  pthread_mutex_unlock(&dir_lock);
 }
 
 static char *store_dir(void) {
   char *dir = NULL;
-  g_mutex_lock(&dir_lock);
+  pthread_mutex_lock(&dir_lock);
   if (dir_override != NULL)
     dir = g_strdup(dir_override);
-  g_mutex_unlock(&dir_lock);
+  pthread_mutex_unlock(&dir_lock);
   if (dir == NULL) {
     const char *env = getenv("STATUSCACHE_SIM_DIR");
     dir = env != NULL && env[0] != '\0'

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <syslog.h>
 
@@ -16,13 +17,16 @@
  * taken first. */
 namespace {
 
-GMutex frame_mutex; /* static storage: usable without initialisation */
+/* A pthread mutex, statically initialised, rather than a GMutex: the thread
+ * checker sees its hand-over, and cannot see GLib's, which waits on futexes
+ * inside the uninstrumented GLib. */
+pthread_mutex_t frame_mutex = PTHREAD_MUTEX_INITIALIZER;
 sem_t *semaphore;   /* NULL: no handle, operations run without it */
 
 } // namespace
 
 TourCatalogueFrame::TourCatalogueFrame() {
-  g_mutex_lock(&frame_mutex);
+  pthread_mutex_lock(&frame_mutex);
   if (semaphore == nullptr) {
     entered_ = true;
     return;
@@ -37,11 +41,11 @@ TourCatalogueFrame::TourCatalogueFrame() {
 TourCatalogueFrame::~TourCatalogueFrame() {
   if (posts_)
     sem_post(semaphore);
-  g_mutex_unlock(&frame_mutex);
+  pthread_mutex_unlock(&frame_mutex);
 }
 
 TOUR_API void tour_key_file_init(void) {
-  g_mutex_lock(&frame_mutex);
+  pthread_mutex_lock(&frame_mutex);
   sem_t *opened = sem_open(tour_sem_name(), O_CREAT, 0700, 1);
   if (semaphore != nullptr)
     sem_close(semaphore); /* a repeated init replaces its handle */
@@ -50,13 +54,13 @@ TOUR_API void tour_key_file_init(void) {
     syslog(LOG_WARNING, "Failed to create semaphore");
   else
     semaphore = opened;
-  g_mutex_unlock(&frame_mutex);
+  pthread_mutex_unlock(&frame_mutex);
 }
 
 TOUR_API void tour_key_file_finalize(void) {
-  g_mutex_lock(&frame_mutex);
+  pthread_mutex_lock(&frame_mutex);
   if (semaphore != nullptr)
     sem_close(semaphore);
   semaphore = nullptr;
-  g_mutex_unlock(&frame_mutex);
+  pthread_mutex_unlock(&frame_mutex);
 }

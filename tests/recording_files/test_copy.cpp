@@ -143,8 +143,10 @@ TEST_F(CopyTest, ShortWriteContinuesAndItsFailureIsReported) {
   close(source);
 }
 
-volatile sig_atomic_t signals_seen;
-void count_signal(int) { signals_seen = signals_seen + 1; }
+/* Atomic, not volatile sig_atomic_t: the handler runs on the copier's thread
+ * and the test's thread reads the count. */
+std::atomic<int> signals_seen;
+void count_signal(int) { signals_seen.fetch_add(1); }
 
 /* The state letter of a thread of this process ('S' while it sleeps). */
 char thread_state(pid_t tid) {

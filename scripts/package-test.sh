@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (scripts/package.sh) and tests them in a
+# throwaway root, never the machine's own /usr.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/package.sh build-deb
+bash tests/packages/install_test.sh build-deb tests/abi
