@@ -2,13 +2,14 @@
 # The main job: installs what is missing, builds a development build whose
 # catalogue directory, temporary directory and semaphore are its own (inside
 # build-demo/), and runs a short tourctl session against it. Nothing on the
-# host outside the checkout is changed.
+# host outside the checkout is changed: the build's library and tourctl know
+# only build-demo/root/, and the semaphore is removed from /dev/shm at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 root=$PWD/build-demo/root
-sem=recordedtour-demo.$$
+sem=recordedtour-demo
 cmake -S . -B build-demo -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF \
   -DTOUR_DEV_ETC_DIR="$root/etc/recordedtour" -DTOUR_DEV_TMP_DIR="$root/tmp" \
   -DTOUR_DEV_SEM_NAME="$sem" >/dev/null
@@ -17,11 +18,51 @@ rm -rf "$root" && mkdir -p "$root/etc/recordedtour" "$root/tmp"
 trap 'rm -f "/dev/shm/sem.$sem"' EXIT
 
 tourctl=build-demo/tools/tourctl/tourctl
-run() { echo "\$ tourctl $*"; "$tourctl" "$@" || echo "(exit $?)"; echo; }
-run --help
+say() { printf '\n# %s\n' "$*"; }
+run() {
+  echo "\$ tourctl $*"
+  local rc=0
+  "$tourctl" "$@" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || echo "(exit status $rc)"
+}
 
-# The simulated status cache: a position published by one process and read
-# through the library by others, also over two failed reads.
+echo "tourctl demo: catalogue $root/etc/recordedtour/recordedtour.conf,"
+echo "semaphore /dev/shm/sem.$sem (removed at the end)"
+
+say "A fresh catalogue: ten free slots, each with the keys name, status, id, camera, loopdelay."
+run init
+run check
+
+say "Three tours. Each gets the first free slot and, unless asked, the lowest free recording id."
+run create --name Morning --camera 2
+run create --name Evening --status playing
+run create --id 42 --name Harbour --camera 3
+run list
+
+say "Values are read and written one at a time; every change is on disk at once."
+run set 1 loopdelay 90
+run get 1 loopdelay
+run show 1
+
+say "The operations refuse what would break the catalogue:"
+run create --id 42 --name Twin
+run set 1 camera left
+run get 12 name
+
+say "A tour is freed by delete; a slot with an id but no name, status or camera is half-filled."
+run delete 0
+run set 5 id 7
+run list --all
+run check
+run delete 5
+
+say "init does not replace a catalogue that holds tours unless --force is given."
+run init
+
+say "The catalogue file itself:"
+sed -n '/^\[recordedtour1\]/,/^$/p' "$root/etc/recordedtour/recordedtour.conf"
+
+say "The simulated status cache: a position published by one process and read through the library by others, also over two failed reads."
 export STATUSCACHE_SIM_DIR=$root/statuscache
 run sim position 1200 -350 4000
 run position

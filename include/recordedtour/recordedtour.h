@@ -4,6 +4,7 @@
 
 #include <recordedtour/catalogue.h>
 #include <recordedtour/recorded_tour.h>
+#include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>
 
 #endif

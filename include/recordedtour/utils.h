@@ -17,7 +17,10 @@ gint32 time_cmp(const struct timespec *a, const struct timespec *b);
 void time_sub(struct timespec *a, const struct timespec *b);
 /* *a becomes *a + *b; normalised stamps stay normalised. */
 void time_add(struct timespec *a, const struct timespec *b);
-/* Stores a number from min to max (both included) in *result. */
+/* Stores a number from min to max (both included) in *result: min plus one
+ * draw of random() modulo the width, so 0 to G_MAXINT32 gives random()
+ * itself. Bounds given the wrong way round are swapped; a width above 2^31
+ * (possible only with a negative min) is drawn from two calls of random(). */
 void get_random(gint32 min, gint32 max, gint32 *result);
 /* Seeds the generator of get_random with the wall-clock time. */
 void initialize_random(void);

@@ -37,6 +37,12 @@ static const any_fn catalogue_fns[] = {
     (any_fn)tour_key_file_recorded_tour_set_param,
 };
 
+/* Compiles only while the recording-file functions keep these exact types. */
+static gint32 (*const new_file_map)(void **, gint32 *, gint32 *, gint32, gint32) = get_mmap_of_new_file;
+static gint32 (*const existing_file_map)(void **, gint32 *, gint32 *, gint32) = get_mmap_of_existing_file;
+static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
+static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
+
 int main(void) {
   size_t i;
   gint32 r = -1;
@@ -74,6 +80,15 @@ int main(void) {
   if (r != 3) {
     fprintf(stderr, "get_random gave %d\n", (int)r);
     return 1;
+  }
+  (void)new_file_map;
+  (void)existing_file_map;
+  (void)file_copy;
+  (void)file_removals;
+  {
+    /* Not called: the shipped paths are the host's own. */
+    gboolean (*exists)(gint32) = recorded_tour_file_exists;
+    (void)exists;
   }
   puts("c99 consumer ran");
   return 0;

@@ -4,6 +4,19 @@
 
 namespace {
 
+/* A boxed type whose releases are counted. */
+int boxed_frees;
+gpointer counted_copy(gpointer p) { return g_memdup2(p, sizeof(int)); }
+void counted_free(gpointer p) {
+  boxed_frees++;
+  g_free(p);
+}
+GType counted_boxed_get_type() {
+  static GType type = g_boxed_type_register_static("TourTestCounted", counted_copy,
+                                                   counted_free);
+  return type;
+}
+
 TEST(PtrArray, ReleasesStringsObjectsAndBoxedValues) {
   GPtrArray *strings = g_ptr_array_new();
   g_ptr_array_add(strings, g_strdup("one"));
@@ -17,13 +30,12 @@ TEST(PtrArray, ReleasesStringsObjectsAndBoxedValues) {
   dbus_gptrarray_free(G_TYPE_OBJECT, objects);
   EXPECT_EQ(object, nullptr) << "the last reference was not dropped";
 
-  GBytes *bytes = g_bytes_new("x", 1);
-  GBytes *kept = g_bytes_ref(bytes);
+  const int before = boxed_frees;
   GPtrArray *boxed = g_ptr_array_new();
-  g_ptr_array_add(boxed, bytes);
-  dbus_gptrarray_free(G_TYPE_BYTES, boxed);
-  EXPECT_EQ(g_bytes_get_size(kept), 1u); /* one reference released, ours left */
-  g_bytes_unref(kept);
+  for (int i = 0; i < 3; i++)
+    g_ptr_array_add(boxed, g_new0(int, 1));
+  dbus_gptrarray_free(counted_boxed_get_type(), boxed);
+  EXPECT_EQ(boxed_frees - before, 3) << "each boxed element is released once";
 }
 
 TEST(PtrArray, EmptyArrayIgnoresTheElementType) {

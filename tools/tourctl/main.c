@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <syslog.h>
 
 #include "tourctl.h"
 
@@ -11,6 +12,7 @@ static const struct tourctl_command *const tables[] = {
     tourctl_catalogue_commands,
     tourctl_recorded_tour_commands,
     tourctl_statuscache_commands,
+    tourctl_recording_commands,
 };
 
 int tourctl_fail(int code, const char *format, ...) {
@@ -74,6 +76,8 @@ static const struct tourctl_command *find(int argc, char **argv, int *words) {
 }
 
 int main(int argc, char **argv) {
+  /* The library logs to syslog; an operator at a terminal sees it too. */
+  openlog("tourctl", LOG_PERROR, LOG_USER);
   if (argc < 2) {
     print_help(stderr);
     return TOURCTL_USAGE;

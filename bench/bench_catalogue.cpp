@@ -1,0 +1,272 @@
+// Every exported catalogue operation side by side with its floor: the loads
+// and whole-file rewrites that the operation must do (one load, plus one
+// rewrite per value it sets), done directly with GLib on the same catalogue
+// in the same iteration. Each benchmark reports the operation's time, the
+// floor's time ("floor_us") and their ratio ("ratio"); the summary at the end
+// takes the medians when the run has repetitions.
+//
+// The catalogue lives in a directory of the benchmark's own (on /dev/shm when
+// there is one, else in the current directory), set through the library's
+// test seam together with a semaphore name of its own; both are removed at
+// the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <recordedtour/catalogue.h>
+
+#include "base/paths.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string catalogue_path;
+std::string sem_name;
+
+const char *const keys[] = {"name", "status", "id", "camera", "loopdelay",
+                            nullptr};
+
+// Five tours in slots 0 to 4 (ids 0 to 4), slots 5 to 9 free.
+std::string reference_catalogue() {
+  std::string text;
+  for (int s = 0; s < CATALOGUE_SLOTS; s++) {
+    char group[256];
+    if (s < 5)
+      snprintf(group, sizeof group,
+               "[recordedtour%d]\nname=Tour %d\nstatus=stopped\nid=%d\n"
+               "camera=1\nloopdelay=60\n\n",
+               s, s, s);
+    else
+      snprintf(group, sizeof group,
+               "[recordedtour%d]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n",
+               s);
+    text += group;
+  }
+  return text;
+}
+
+void restore() {
+  static const std::string reference = reference_catalogue();
+  if (!g_file_set_contents(catalogue_path.c_str(), reference.data(),
+                           (gssize)reference.size(), nullptr))
+    abort();
+}
+
+// The floor: loads the catalogue once as the library does, then writes it
+// back whole `rewrites` times.
+void floor_work(int rewrites) {
+  GKeyFile *file = g_key_file_new();
+  if (!g_key_file_load_from_file(file, catalogue_path.c_str(),
+                                 G_KEY_FILE_KEEP_COMMENTS, nullptr))
+    abort();
+  for (int i = 0; i < rewrites; i++) {
+    gsize length = 0;
+    char *data = g_key_file_to_data(file, &length, nullptr);
+    if (!g_file_set_contents(catalogue_path.c_str(), data, (gssize)length,
+                             nullptr))
+      abort();
+    g_free(data);
+  }
+  g_key_file_free(file);
+  benchmark::ClobberMemory();
+}
+
+double seconds_of(const std::function<void()> &fn) {
+  auto start = Clock::now();
+  fn();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Case {
+  const char *name;
+  std::function<void()> op;    // the library's operation
+  std::function<void()> floor; // what it cannot do without
+  bool mutates;                // the catalogue is restored after each run
+};
+
+void run_case(benchmark::State &state, const Case &c) {
+  restore();
+  double op_total = 0, floor_total = 0;
+  for (auto _ : state) {
+    double op = seconds_of(c.op);
+    if (c.mutates)
+      restore();
+    floor_total += seconds_of(c.floor);
+    op_total += op;
+    state.SetIterationTime(op);
+  }
+  double n = (double)state.iterations();
+  state.counters["floor_us"] = floor_total / n * 1e6;
+  state.counters["ratio"] = floor_total > 0 ? op_total / floor_total : 0;
+}
+
+void expect(bool ok) {
+  if (!ok)
+    abort();
+}
+
+std::vector<Case> cases() {
+  auto loads = [](int rewrites) { return [rewrites] { floor_work(rewrites); }; };
+  return {
+      {"init_finalize",
+       [] {
+         tour_key_file_init();
+         tour_key_file_finalize();
+       },
+       [] {
+         sem_t *s = sem_open(sem_name.c_str(), O_CREAT, 0700, 1);
+         expect(s != SEM_FAILED);
+         sem_close(s);
+       },
+       false},
+      {"valid", [] { expect(tour_key_file_valid()); }, loads(0), false},
+      {"generate_new_key_file",
+       [] {
+         expect(tour_key_file_generate_new_key_file("recordedtour",
+                                                    CATALOGUE_SLOTS, keys));
+       },
+       loads(1), true},
+      {"fetch_recorded_tour",
+       [] {
+         RecordedTourInfo info;
+         expect(tour_key_file_recorded_tour_fetch_recorded_tour(3, &info) == 0);
+       },
+       loads(0), false},
+      {"fetch_all_recorded_tours",
+       [] {
+         RecordedTourInfo infos[CATALOGUE_SLOTS];
+         expect(tour_key_file_recorded_tour_fetch_all_recorded_tours(
+                    infos, CATALOGUE_SLOTS) == 0);
+       },
+       loads(0), false},
+      {"create_recorded_tour",
+       [] {
+         gint32 slot = 0;
+         expect(tour_key_file_recorded_tour_create_recorded_tour(&slot, 0) ==
+                0);
+       },
+       loads(2), true},
+      {"delete_recorded_tour",
+       [] { expect(tour_key_file_recorded_tour_delete_recorded_tour(2) == 0); },
+       loads(5), true},
+      {"get_free_recorded_tour",
+       [] { expect(tour_key_file_recorded_tour_get_free_recorded_tour() == 5); },
+       loads(0), false},
+      {"check_free_recorded_tour",
+       [] {
+         expect(tour_key_file_recorded_tour_check_free_recorded_tour(7) == 0);
+       },
+       loads(0), false},
+      {"get_recorded_tours",
+       [] {
+         gint32 *slots = nullptr;
+         expect(tour_key_file_recorded_tour_get_recorded_tours(&slots) == 5);
+         g_free(slots);
+       },
+       loads(0), false},
+      {"find_recorded_tour_id_by_tour",
+       [] {
+         gint32 slot = -1;
+         expect(tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(
+                    3, &slot) == 0);
+       },
+       loads(0), false},
+      {"get_param",
+       [] {
+         RecordedTourParam p = {};
+         p.code = RECORDED_TOUR_PARAM_LOOPDELAY;
+         p.slot = 1;
+         expect(tour_key_file_recorded_tour_get_param(&p) == 0);
+       },
+       loads(0), false},
+      {"set_param",
+       [] {
+         RecordedTourParam p = {};
+         p.code = RECORDED_TOUR_PARAM_STATUS;
+         p.slot = 1;
+         g_strlcpy(p.str_value, "playing", sizeof p.str_value);
+         expect(tour_key_file_recorded_tour_set_param(&p) == 0);
+       },
+       loads(1), true},
+  };
+}
+
+// The console output, then one line per operation: its median time, its
+// floor's and the median ratio, against the 1.15 target.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+  SummaryReporter()
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs) {
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && r.run_type != Run::RT_Iteration)
+        continue;
+      Row &row = rows_[r.run_name.function_name];
+      if (median || !row.median) {
+        row = {median, r.GetAdjustedRealTime(), r.counters.at("floor_us").value,
+               r.counters.at("ratio").value};
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    printf("\n%-32s %10s %10s %7s\n", "operation", "op us", "floor us",
+           "ratio");
+    for (const auto &[name, row] : rows_)
+      printf("%-32s %10.1f %10.1f %7.3f%s\n", name.c_str(), row.time_us,
+             row.floor_us, row.ratio, row.ratio > 1.15 ? "  over 1.15" : "");
+  }
+
+private:
+  struct Row {
+    bool median = false;
+    double time_us = 0, floor_us = 0, ratio = 0;
+  };
+  std::map<std::string, Row> rows_;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string base = g_file_test("/dev/shm", G_FILE_TEST_IS_DIR) ? "/dev/shm" : ".";
+  std::string root_template = base + "/recordedtour-bench.XXXXXX";
+  std::vector<char> root(root_template.begin(), root_template.end());
+  root.push_back('\0');
+  if (g_mkdtemp(root.data()) == nullptr) {
+    perror("recordedtour-bench: cannot make its directory");
+    return 1;
+  }
+  catalogue_path = std::string(root.data()) + "/recordedtour.conf";
+  sem_name = "recordedtour-bench." + std::to_string(getpid());
+  tour_paths_override(root.data(), root.data(), sem_name.c_str());
+  tour_key_file_init();
+
+  std::vector<Case> all = cases();
+  for (const Case &c : all)
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State &s) {
+      run_case(s, c);
+    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  tour_key_file_finalize();
+  sem_unlink(sem_name.c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(root.data(), ec);
+  return 0;
+}

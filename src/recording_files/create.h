@@ -1,0 +1,32 @@
+/* Creating a recording's files and reserving their length: the steps that
+ * the new-recording map and the copy share. */
+#pragma once
+
+#include <glib.h>
+
+#include "base/tour_api.h"
+
+namespace tour::file_io {
+
+/* Results of the map operations. */
+constexpr gint32 RESULT_OUT_OF_MEMORY = -40;
+constexpr gint32 RESULT_FAILED = -100;
+
+/* -40 for ENOMEM, -100 for any other error number. */
+gint32 classify(int err);
+
+/* Opens the recording file of number for writing, creating it or truncating
+ * it to zero length (owner read and write only). -1 with errno on failure. */
+int create_recording_file(gint32 number);
+
+/* Extends the file to filesize bytes by writing one zero byte at its last
+ * offset. 0, or after logging the failure and closing the file, -40 when the
+ * error number left after the close is ENOMEM and -100 otherwise. */
+gint32 reserve_length(tour::unique_fd &file, gint32 filesize);
+
+/* Closes a descriptor that a failure path had already stored through the
+ * caller's fd, and stores -1 there: the caller must not keep the number,
+ * which may soon belong to another file. */
+void close_handed_out(tour::unique_fd &file, gint32 *fd);
+
+} // namespace tour::file_io

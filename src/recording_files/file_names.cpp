@@ -1,0 +1,17 @@
+#define G_LOG_DOMAIN "tour_file_io"
+
+#include "recording_files/file_names.h"
+
+#include "base/paths.h"
+
+namespace tour::file_io {
+
+path recording_file_path(gint32 number) {
+  return path(g_strdup_printf("%s/rectour%d", tour_etc_dir(), number));
+}
+
+path temp_file_path(gint32 number) {
+  return path(g_strdup_printf("%s/rectour%d", tour_tmp_dir(), number));
+}
+
+} // namespace tour::file_io

@@ -1,0 +1,18 @@
+/* The two files of a recording number: the recording file in the catalogue's
+ * directory and the temporary recording file in the temporary directory. */
+#pragma once
+
+#include <glib.h>
+
+#include "base/tour_api.h"
+
+namespace tour::file_io {
+
+using path = tour::owned<char, g_free>;
+
+/* "<etc dir>/rectour<number>", allocated to fit whatever directory is set. */
+path recording_file_path(gint32 number);
+/* "<tmp dir>/rectour<number>". */
+path temp_file_path(gint32 number);
+
+} // namespace tour::file_io

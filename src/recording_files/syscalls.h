@@ -1,0 +1,26 @@
+/* The system calls of this subsystem whose failures a test cannot provoke for
+ * real: out of memory from open or lseek, an allocation refused with a chosen
+ * error, and a refused map of the new file. The library always calls the C
+ * library's functions; only the test programs, which link the objects, swap
+ * entries (and put them back). Not exported from the shared library. */
+#pragma once
+
+#include <stddef.h>
+#include <sys/types.h>
+
+namespace tour::file_io {
+
+struct Syscalls {
+  int (*open)(const char *path, int flags, mode_t mode);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*posix_fallocate)(int fd, off_t offset, off_t length);
+  void *(*mmap)(void *addr, size_t length, int prot, int flags, int fd,
+                off_t offset);
+};
+
+/* The table in use; starts with the C library's functions. */
+Syscalls &syscalls();
+/* The C library's functions, for restoring the table. */
+const Syscalls &real_syscalls();
+
+} // namespace tour::file_io

@@ -1,0 +1,57 @@
+#include "recording_fixture.h"
+
+#include <dirent.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace recording_test {
+
+void RecordingFilesTest::TearDown() {
+  tour::file_io::syscalls() = tour::file_io::real_syscalls();
+}
+
+std::string RecordingFilesTest::recording(gint32 n) const {
+  return box.etc_dir() + "/rectour" + std::to_string(n);
+}
+
+std::string RecordingFilesTest::temp(gint32 n) const {
+  return box.tmp_dir() + "/rectour" + std::to_string(n);
+}
+
+std::string mapping_perms(const void *addr) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, perms;
+    fields >> range >> perms;
+    unsigned long start = std::stoul(range, nullptr, 16);
+    if (start == reinterpret_cast<unsigned long>(addr))
+      return perms;
+  }
+  return "";
+}
+
+int open_descriptors() {
+  DIR *dir = opendir("/proc/self/fd");
+  int n = 0;
+  while (readdir(dir) != nullptr)
+    n++;
+  closedir(dir);
+  return n;
+}
+
+int file_mode(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+off_t file_size(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+} // namespace recording_test

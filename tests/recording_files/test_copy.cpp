@@ -1,0 +1,247 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "recording_fixture.h"
+
+namespace recording_test {
+namespace {
+
+using tour_test::log_count;
+using tour_test::log_lines;
+using tour_test::read_file;
+using tour_test::write_file;
+
+using CopyTest = RecordingFilesTest;
+
+std::string pattern(size_t length) {
+  std::string s(length, '\0');
+  for (size_t i = 0; i < length; i++)
+    s[i] = static_cast<char>(i * 7 + i / 1024);
+  return s;
+}
+
+/* A source file opened read-write, positioned where the test wants it. */
+int open_source(const std::string &path, const std::string &content, bool at_end) {
+  write_file(path, content);
+  int fd = open(path.c_str(), O_RDWR);
+  if (at_end)
+    lseek(fd, 0, SEEK_END);
+  return fd;
+}
+
+TEST_F(CopyTest, CopiesTheWholeSourceFromItsStart) {
+  struct Case {
+    const char *what;
+    size_t length;
+    bool at_end;
+    const char *earlier; /* an earlier, longer recording of the number */
+  } cases[] = {
+      {"empty source", 0, false, nullptr},
+      {"less than one chunk", 10, false, nullptr},
+      {"chunks and a rest, source at its end", 3 * 1024 + 17, true, nullptr},
+      {"earlier recording is truncated", 1024, false, "a much longer earlier recording, longer than 1024 bytes..."},
+  };
+  gint32 number = 0;
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    number++;
+    std::string content = pattern(c.length);
+    if (c.earlier)
+      write_file(recording(number), std::string(4096, 'e'));
+    int source = open_source(temp(number), content, c.at_end);
+    ASSERT_EQ(recorded_tour_file_copy(number, source), 0);
+    EXPECT_EQ(read_file(recording(number)), content);
+    if (!c.earlier) { /* an existing file keeps its mode */
+      EXPECT_EQ(file_mode(recording(number)), 0600);
+    }
+    EXPECT_EQ(read_file(temp(number)), content) << "the source changed";
+    EXPECT_EQ(fcntl(source, F_GETFD), 0) << "the source was closed";
+    close(source);
+  }
+  EXPECT_TRUE(log_lines().empty());
+}
+
+/* Real faults at each stage; the recording file is never unlinked. */
+TEST_F(CopyTest, FailuresAreReportedAndNothingIsUnlinked) {
+  struct Case {
+    const char *what;
+    std::function<int(gint32 number)> arrange; /* gives the source */
+    const char *message;
+    bool recording_left;
+  } cases[] = {
+      {"source not readable",
+       [&](gint32 n) {
+         write_file(temp(n), "data");
+         return open(temp(n).c_str(), O_WRONLY);
+       },
+       "Failed to read recording: 9", true},
+      {"no room at the recording (/dev/full)",
+       [&](gint32 n) {
+         EXPECT_EQ(symlink("/dev/full", recording(n).c_str()), 0);
+         return open_source(temp(n), pattern(3000), false);
+       },
+       "Failed to write etc file: 28", true},
+      {"recording cannot be flushed (/dev/null)",
+       [&](gint32 n) {
+         EXPECT_EQ(symlink("/dev/null", recording(n).c_str()), 0);
+         return open_source(temp(n), pattern(3000), false);
+       },
+       "Failed to sync etc file: 22", true},
+      {"missing directory (last: the others need it)",
+       [&](gint32 n) {
+         EXPECT_EQ(std::system(("rm -r '" + box.etc_dir() + "'").c_str()), 0);
+         return open_source(temp(n), "data", false);
+       },
+       "Failed to open etc file: 2", false},
+  };
+  gint32 number = 10;
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    number++;
+    tour_test::clear_log();
+    int source = c.arrange(number);
+    ASSERT_GE(source, 0);
+    int before = open_descriptors();
+    EXPECT_EQ(recorded_tour_file_copy(number, source), -1);
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(log_count(LOG_ERR, c.message), 1);
+    EXPECT_EQ(log_lines().size(), 1u);
+    EXPECT_EQ(tour_test::file_exists(recording(number)), c.recording_left);
+    close(source);
+  }
+}
+
+/* A write cut short by the file size limit is continued; the rest then fails
+ * and the copy is reported as failed, not as done. */
+TEST_F(CopyTest, ShortWriteContinuesAndItsFailureIsReported) {
+  int source = open_source(temp(3), pattern(4096), false);
+  int status = tour_test::run_in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1500, 1500};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      return 10;
+    if (recorded_tour_file_copy(3, source) != -1)
+      return 11;
+    if (log_count(LOG_ERR, "Failed to write etc file: 27") != 1)
+      return 12;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(recording(3)), pattern(4096).substr(0, 1500));
+  close(source);
+}
+
+volatile sig_atomic_t signals_seen;
+void count_signal(int) { signals_seen = signals_seen + 1; }
+
+/* The state letter of a thread of this process ('S' while it sleeps). */
+char thread_state(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), {});
+  size_t paren = all.rfind(')');
+  return paren == std::string::npos || paren + 2 >= all.size() ? '?' : all[paren + 2];
+}
+
+/* Runs the copy on a thread of its own and, once that sleeps in a blocking
+ * call, interrupts it with a signal whose handler has no SA_RESTART, so the
+ * call returns EINTR. */
+class InterruptedCopy {
+public:
+  InterruptedCopy(gint32 number, int source_fd) {
+    struct sigaction action = {};
+    action.sa_handler = count_signal;
+    sigaction(SIGUSR1, &action, &old_);
+    signals_seen = 0;
+    thread_ = std::thread([this, number, source_fd] {
+      tid_ = gettid();
+      result_ = recorded_tour_file_copy(number, source_fd);
+    });
+  }
+  void interrupt_when_blocked(const std::string &recording) {
+    for (int i = 0; i < 2000 && (tid_ == 0 || thread_state(tid_) != 'S' ||
+                                 !tour_test::file_exists(recording));
+         i++)
+      usleep(1000);
+    usleep(20000);
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    while (signals_seen == 0)
+      usleep(1000);
+  }
+  gint32 finish() {
+    thread_.join();
+    sigaction(SIGUSR1, &old_, nullptr);
+    return result_;
+  }
+
+private:
+  struct sigaction old_ = {};
+  std::atomic<pid_t> tid_{0};
+  gint32 result_ = 1;
+  std::thread thread_;
+};
+
+/* A read of a source that has no data yet (a pipe) interrupted by a signal
+ * is not a failure: the copy goes on and completes. */
+TEST_F(CopyTest, InterruptedReadIsRetried) {
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  const std::string content = pattern(5000);
+  InterruptedCopy copy(8, pipefd[0]);
+  copy.interrupt_when_blocked(recording(8));
+  ASSERT_EQ(write(pipefd[1], content.data(), content.size()),
+            static_cast<ssize_t>(content.size()));
+  close(pipefd[1]);
+  gint32 result = copy.finish();
+  close(pipefd[0]);
+
+  EXPECT_EQ(signals_seen, 1);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(recording(8)), content);
+  EXPECT_TRUE(log_lines().empty());
+}
+
+/* A write blocked on a full pipe (a FIFO at the recording's name) and
+ * interrupted is retried: every chunk arrives once. A FIFO cannot be flushed
+ * to storage, so the copy then ends with the flush failure, which is the only
+ * thing reported. */
+TEST_F(CopyTest, InterruptedWriteIsRetried) {
+  ASSERT_EQ(mkfifo(recording(4).c_str(), 0600), 0);
+  int reader = open(recording(4).c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETFL, 0);
+  const std::string content = pattern(256 * 1024); /* several pipefuls */
+  int source = open_source(temp(4), content, false);
+
+  InterruptedCopy copy(4, source);
+  copy.interrupt_when_blocked(recording(4));
+  std::string received;
+  char buffer[8192];
+  ssize_t n;
+  while (received.size() < content.size() &&
+         (n = read(reader, buffer, sizeof buffer)) > 0)
+    received.append(buffer, static_cast<size_t>(n));
+  gint32 result = copy.finish();
+  close(reader);
+  close(source);
+
+  EXPECT_EQ(signals_seen, 1);
+  EXPECT_TRUE(received == content) << "received " << received.size() << " bytes";
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(log_count(LOG_ERR, "Failed to sync etc file: 22"), 1);
+  EXPECT_EQ(log_lines().size(), 1u);
+}
+
+} // namespace
+} // namespace recording_test

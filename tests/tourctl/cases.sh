@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# The tourctl cases: each row runs one command and asserts its exit code,
+# its stdout and its stderr. The rows of a table run in order on one
+# catalogue, so later rows see what earlier ones did.
+#
+#   cases.sh help SHIPPED_TOURCTL      --help and dispatch of the shipped tool
+#                                      (touches no catalogue and no semaphore)
+#   cases.sh catalogue SANDBOXED       every catalogue command, on a sandbox
+#                                      catalogue and semaphore of its own
+#   cases.sh readonly SANDBOXED        the commands that write, on a catalogue
+#                                      that cannot be written (root only)
+#   cases.sh recording SANDBOXED       the recording commands, on a sandbox
+#                                      recording and temporary directory
+set -uo pipefail
+mode=$1 tourctl=$2
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-test.XXXXXX")
+sem="tourctl-test.$$.$RANDOM"
+export TOURCTL_SANDBOX_ETC_DIR=$root/etc TOURCTL_SANDBOX_TMP_DIR=$root/tmp \
+  TOURCTL_SANDBOX_SEM=$sem
+trap 'rm -rf "$root"; rm -f "/dev/shm/sem.$sem"' EXIT
+mkdir -p "$root/etc" "$root/tmp"
+conf=$root/etc/recordedtour.conf
+
+failures=0 count=0
+fail() {
+  echo "FAIL line $line: tourctl $args"
+  echo "  $1"
+  failures=$((failures + 1))
+}
+
+# An expectation: "-" for empty, "=TEXT" for exactly TEXT (\n for line
+# breaks), "@NAME" for exactly ${expected[NAME]}, or an extended regular
+# expression found somewhere in the text.
+# $conf and $root in an expectation stand for the sandbox's paths.
+matches() {
+  local text=$1 want=$2
+  want=${want//'$conf'/$conf}
+  want=${want//'$root'/$root}
+  case $want in
+  -) [ -z "$text" ] ;;
+  =*) [ "$text" = "$(printf '%b' "${want#=}")" ] ;;
+  @*) [ "$text" = "${expected[${want#@}]}" ] ;;
+  *) want=$(printf '%b' "$want") && [[ $text =~ $want ]] ;;
+  esac
+}
+
+# Rows: EXIT | ARGS | STDOUT | STDERR, or "!" | SHELL COMMAND (a step that
+# prepares the catalogue or asserts its file; it must succeed).
+run_table() {
+  local row status out err
+  line=0
+  while IFS= read -r row; do
+    line=$((line + 1))
+    [[ -z ${row// /} || $row =~ ^[[:space:]]*# ]] && continue
+    IFS='|' read -r status args want_out want_err <<<"$row"
+    status=${status// /} args=$(trim "$args")
+    if [ "$status" = "!" ]; then
+      eval "$args" || fail "step failed"
+      continue
+    fi
+    want_out=$(trim "$want_out") want_err=$(trim "$want_err")
+    count=$((count + 1))
+    eval "set -- $args"
+    out=$("$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
+    err=$(<"$root/stderr")
+    [ "$rc" = "$status" ] || fail "exit $rc, expected $status; stderr: $err"
+    matches "$out" "$want_out" || fail "stdout: [$out] does not match [$want_out]"
+    matches "$err" "$want_err" || fail "stderr: [$err] does not match [$want_err]"
+  done
+}
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+
+# The bytes of a freshly generated catalogue.
+generated() {
+  for s in 0 1 2 3 4 5 6 7 8 9; do
+    printf '[recordedtour%d]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n' "$s"
+  done
+}
+file_is_generated() { cmp -s "$conf" <(generated); }
+file_has() { grep -qxF -- "$1" "$conf"; }
+# A tour in every slot.
+fill() { for i in 0 1 2 3 4 5 6 7 8 9; do "$tourctl" create >/dev/null || return 1; done; }
+
+declare -A expected
+expected[empty_list]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY
+(no tours)"
+expected[list]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY
+0    0      Morning          stopped     2      60
+1    1      Evening          playing     1      60
+2    57     Far              stopped     1      60"
+expected[show0]="slot       0
+state      in use
+id         0
+name       Morning
+status     stopped
+camera     2
+loopdelay  30"
+expected[list_all]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY STATE
+0    0      Morning          stopped     2      30        in use
+1    -      -                -           -      -         free
+2    57     Far              stopped     1      60        in use
+3    -      -                -           -      -         free
+4    7      -                -           -      -         half-filled
+5    -      -                -           -      -         free
+6    -      -                -           -      -         free
+7    -      -                -           -      -         free
+8    -      -                -           -      -         free
+9    -      -                -           -      -         free"
+expected[show4]="slot       4
+state      half-filled
+id         7
+name       -
+status     -
+camera     -
+loopdelay  -"
+
+case $mode in
+help)
+  run_table <<'TABLE'
+0 | --help         | usage: tourctl COMMAND.*init.*check.*list.*show.*create.*delete.*get.*set | -
+2 |                | -  | ^usage: tourctl COMMAND
+2 | frobnicate     | -  | =tourctl: unknown command 'frobnicate' (try tourctl --help)
+0 | init --help    | =usage: tourctl init [--force]\n  write a fresh catalogue of ten free slots (--force: even over tours) | -
+0 | check -h       | ^usage: tourctl check\n | -
+0 | list --help    | ^usage: tourctl list \[--all\]\n | -
+0 | show --help    | ^usage: tourctl show SLOT\n | -
+0 | create --help  | ^usage: tourctl create \[--id N\] \[--name NAME\] \[--camera N\] \[--status WORD\]\n.*defaults | -
+0 | delete --help  | ^usage: tourctl delete SLOT\n | -
+0 | get --help     | ^usage: tourctl get SLOT KEY\n | -
+0 | set 3 --help   | ^usage: tourctl set SLOT KEY VALUE\n | -
+TABLE
+  ;;
+catalogue)
+  run_table <<'TABLE'
+# No catalogue yet: the library's message reaches stderr, then tourctl's line.
+1 | list           | - | log 3: Failed to open key file: .*tourctl: cannot list the tours: catalogue .*/etc/recordedtour.conf: .*No such file
+1 | check          | - | tourctl: catalogue .*/recordedtour.conf does not load: .*No such file
+1 | show 0         | - | tourctl: cannot read the slot: catalogue .*: .*No such file
+0 | init           | =wrote a catalogue of 10 free slots to $conf | -
+! | file_is_generated
+0 | list           | @empty_list | -
+0 | check          | 0 in use, 10 free, 0 half-filled; 0 slots with missing groups or keys$ | -
+
+# Creating: the lowest free id, or the one asked for; names keep their spaces
+# in the file but read back as their first word.
+0 | create --name Morning --camera 2                      | =created slot 0 id 0 | -
+0 | create --name "Evening walk" --status=playing         | =created slot 1 id 1 | -
+0 | create --id 57 --name Far                             | =created slot 2 id 57 | -
+1 | create --id 57                                        | - | =tourctl: cannot create a tour: recording id 57 is in use
+! | file_has "name=Evening walk"
+0 | list           | @list | -
+0 | get 1 name     | =Evening | -
+0 | get 2 id       | =57 | -
+0 | set 0 loopdelay 30 | - | -
+! | file_has "loopdelay=30"
+0 | show 0         | @show0 | -
+1 | get 5 name     | - | =tourctl: cannot get name of slot 5: it is not set or does not read
+1 | init           | - | =tourctl: catalogue $conf holds 3 tours (slots 0 1 2); use --force to replace it
+0 | delete 1       | =deleted slot 1 | -
+
+# A slot with an id and nothing else is half-filled: not a tour, not free.
+0 | set 4 id 7     | - | -
+0 | list --all     | @list_all | -
+0 | show 4         | @show4 | -
+0 | check          | slot 4: half-filled: set: id; empty: name status camera loopdelay\n2 in use, 7 free, 1 half-filled; 0 slots with missing groups or keys$ | -
+0 | set 4 camera 0 | - | -
+! | sed -i 's/^camera=0$/camera=abc/' "$conf"
+0 | check          | slot 4: half-filled: set: id; empty: name status loopdelay; unreadable: camera=abc\n | -
+
+# Usage errors: exit 2, one line, nothing changed.
+! | cp "$conf" "$root/before"
+2 | set 0 colour red          | - | =tourctl: unknown key 'colour' (one of name, status, id, camera, loopdelay)
+2 | set 0 camera two          | - | =tourctl: camera 'two' is not a whole number
+2 | set 0 camera 99999999999  | - | =tourctl: camera '99999999999' is not a whole number
+2 | set 0 name $'two\nlines'  | - | =tourctl: name must not contain a line break
+2 | set 0 name                | - | =tourctl: set: expects SLOT KEY VALUE (try tourctl set --help)
+2 | get 10 name               | - | =tourctl: slot '10' is not a number from 0 to 9
+2 | delete -1                 | - | =tourctl: slot '-1' is not a number from 0 to 9
+2 | show x                    | - | =tourctl: slot 'x' is not a number from 0 to 9
+2 | show                      | - | =tourctl: show: expects one SLOT (try tourctl show --help)
+2 | list --free               | - | =tourctl: list: unexpected argument (try tourctl list --help)
+2 | check now                 | - | =tourctl: check: takes no arguments (try tourctl check --help)
+2 | init --forse              | - | =tourctl: init: unexpected argument '--forse' (try tourctl init --help)
+2 | create --id               | - | =tourctl: option --id needs a value
+2 | create --id 3x            | - | =tourctl: --id '3x' is not a whole number
+2 | create --name ""          | - | =tourctl: --name must not be empty
+2 | create --status "two words" | - | =tourctl: --status must be one word of 1 to 11 characters
+2 | create --status abcdefghijkl | - | =tourctl: --status must be one word of 1 to 11 characters
+2 | create Morning            | - | =tourctl: create: unexpected argument (try tourctl create --help)
+! | cmp -s "$conf" "$root/before"
+
+# Missing groups and keys are problems: check fails and says where.
+! | sed -i '/^\[recordedtour9\]/,$d; /^\[recordedtour6\]/,/^$/{/^camera=/d}' "$conf"
+! | printf '[recordedtour12]\nid=\n' >>"$conf"
+1 | check          | slot 6: missing key: camera\n.*slot 9: group \[recordedtour9\] is missing\nnote: group \[recordedtour12\] is not one of the 10 slots\n.*; 2 slots with missing groups or keys$ | -
+0 | list --all     | 9    -      -                -           -      -         missing$ | -
+
+# init replaces a catalogue with tours only when forced, and one that does
+# not load likewise; list then fails with the reason.
+0 | init --force   | ^wrote a catalogue | -
+! | file_is_generated
+! | echo 'not a key file' >"$conf"
+1 | init           | - | ^tourctl: catalogue $conf does not load \(.*\); use --force to replace it$
+1 | list           | - | tourctl: cannot list the tours: catalogue $conf: 
+1 | check          | - | tourctl: catalogue $conf does not load: 
+0 | init --force   | ^wrote a catalogue | -
+
+# A full catalogue: no free slot.
+! | fill
+1 | create         | - | =tourctl: cannot create a tour: no free slot
+0 | delete 9       | =deleted slot 9 | -
+0 | create --name Last | =created slot 9 id 9 | -
+
+# No directory: init says which.
+! | rm -rf "$root/etc"
+1 | init           | - | =tourctl: cannot write catalogue $conf: directory $root/etc does not exist
+TABLE
+  ;;
+readonly)
+  # A catalogue that cannot be written: a read-only bind mount in a private
+  # mount namespace (root writes into a 0555 directory regardless).
+  if ! unshare -m true 2>/dev/null; then
+    echo "skipped: no private mount namespace here (needs root or CAP_SYS_ADMIN)"
+    exit 77
+  fi
+  "$tourctl" init >/dev/null && "$tourctl" create --name Kept >/dev/null || exit 1
+  cp "$conf" "$root/before"
+  export -f run_table matches fail trim
+  export tourctl root conf
+  unshare -m --propagation private bash -c '
+    mount --bind "$root/etc" "$root/etc" &&
+    mount -o remount,bind,ro "$root/etc" || exit 1
+    declare -A expected
+    failures=0 count=0
+    run_table
+    echo "$count cases, $failures failed"
+    [ "$failures" -eq 0 ]' <<'TABLE'
+1 | set 0 name Lost  | - | log 3: Failed writing to file .*recordedtour.conf.*\ntourctl: cannot set name of slot 0$
+1 | create           | - | log 3: Failed writing to file .*\ntourctl: cannot create a tour$
+1 | delete 0         | - | log 3: Failed writing to file .*\ntourctl: cannot delete slot 0$
+1 | init --force     | - | =tourctl: cannot write catalogue $conf
+0 | list             | 0    0      Kept  | -
+TABLE
+  status=$?
+  cmp -s "$conf" "$root/before" || { echo "FAIL: the catalogue changed"; status=1; }
+  exit $status
+  ;;
+recording)
+  run_table <<'TABLE'
+# The recording directory is the catalogue's; ls reads it itself and shows
+# only the names the library makes, by number.
+0 | recording ls                         | - | -
+! | head -c 3000 /dev/urandom >"$root/in.bin"
+0 | recording import 7 "$root/in.bin"    | - | -
+! | cmp -s "$root/in.bin" "$root/etc/rectour7" && [ ! -e "$root/tmp/rectour7" ]
+0 | recording import -1 "$root/in.bin"   | - | -
+! | printf x >"$root/etc/rectour007" && mkdir "$root/etc/rectour9"
+0 | recording ls                         | =-1\t3000\n7\t3000 | -
+0 | recording export 7 "$root/out.bin"   | - | -
+! | cmp -s "$root/in.bin" "$root/out.bin"
+! | : >"$root/etc/rectour5"
+1 | recording export 5 "$root/x"         | - | ^log 3: Failed to mmap file\ntourctl: recording 5 cannot be mapped
+1 | recording export 6 "$root/x"         | - | =tourctl: no recording 6
+! | : >"$root/empty"
+1 | recording import 4 "$root/empty"     | - | =tourctl: $root/empty must be a regular file of 1 to 2147483647 bytes
+1 | recording import 4 "$root/missing"   | - | =tourctl: cannot read $root/missing: No such file or directory
+0 | recording rm 7                       | - | -
+! | [ ! -e "$root/etc/rectour7" ]
+1 | recording rm 7                       | - | =tourctl: no recording 7 to remove
+2 | recording rm x                       | - | ^usage: tourctl recording rm N\n
+2 | recording import 3                   | - | ^usage: tourctl recording import N FILE\n
+2 | recording ls now                     | - | ^usage: tourctl recording ls\n
+! | rm -rf "$root/etc"
+1 | recording ls                         | - | =tourctl: cannot read $root/etc: No such file or directory
+1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: failed (see the system log)
+TABLE
+  ;;
+*)
+  echo "usage: cases.sh help|catalogue|readonly|recording TOURCTL" >&2
+  exit 2
+  ;;
+esac
+
+echo "$count cases, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,11 @@
+/* Where the files of the library lie, as tourctl needs to know for what it
+ * reads itself (the library's own operations find them on their own). The
+ * tool has one definition, from the build's settings; the sandboxed test
+ * build of tourctl has another. */
+#ifndef TOURCTL_PATHS_H
+#define TOURCTL_PATHS_H
+
+/* The directory of the catalogue and of the recording files. */
+const char *tourctl_etc_dir(void);
+
+#endif
