@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "catalogue/catalogue_fixture.h"
+#include "harness/emulation.h"
 #include "record_layout.h"
 #include "recordedtour/recordedtour.h"
 
@@ -189,5 +190,27 @@ TEST_F(TargetAlignment, RecordsAtTheirLeastAlignmentWorkAsAlignedOnes) {
   EXPECT_EQ(later.tv_nsec, 0);
 }
 
+
+/* A test that starts a target program itself (a script, a helper process)
+ * must start it through the emulator of a cross build: the suite hands it to
+ * every test, and a program started through it runs. */
+TEST(TargetChildren, TargetProgramsStartThroughTheEmulatorHandedToTests) {
+  EXPECT_EQ(tour_test::under_emulation(), TOUR_EXPECT_EMULATED != 0)
+      << "TOUR_TEST_EMULATOR='" << (g_getenv("TOUR_TEST_EMULATOR") ?: "(unset)") << "'";
+  std::vector<std::string> words = tour_test::target_argv(TOUR_TEST_TOURCTL, {"--help"});
+  std::vector<char *> argv;
+  for (std::string &w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char *out = nullptr;
+  gint status = -1;
+  GError *error = nullptr;
+  ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
+                           nullptr, nullptr, &out, nullptr, &status, &error))
+      << error->message;
+  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr));
+  EXPECT_TRUE(g_str_has_prefix(out, "usage: tourctl")) << out;
+  g_free(out);
+}
 
 } // namespace

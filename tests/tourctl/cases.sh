@@ -12,6 +12,8 @@
 #   cases.sh recording SANDBOXED       the recording commands, on a sandbox
 #                                      recording and temporary directory
 set -uo pipefail
+# In a cross build tourctl runs through $TOUR_TEST_EMULATOR, which the suite
+# hands to every test (empty in a native build).
 mode=$1 tourctl=$2
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-test.XXXXXX")
@@ -62,7 +64,7 @@ run_table() {
     want_out=$(trim "$want_out") want_err=$(trim "$want_err")
     count=$((count + 1))
     eval "set -- $args"
-    out=$("$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
+    out=$(${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
     err=$(<"$root/stderr")
     [ "$rc" = "$status" ] || fail "exit $rc, expected $status; stderr: $err"
     matches "$out" "$want_out" || fail "stdout: [$out] does not match [$want_out]"
@@ -80,7 +82,7 @@ generated() {
 file_is_generated() { cmp -s "$conf" <(generated); }
 file_has() { grep -qxF -- "$1" "$conf"; }
 # A tour in every slot.
-fill() { for i in 0 1 2 3 4 5 6 7 8 9; do "$tourctl" create >/dev/null || return 1; done; }
+fill() { for i in 0 1 2 3 4 5 6 7 8 9; do ${TOUR_TEST_EMULATOR:-} "$tourctl" create >/dev/null || return 1; done; }
 
 declare -A expected
 expected[empty_list]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY
@@ -224,7 +226,7 @@ readonly)
     echo "skipped: no private mount namespace here (needs root or CAP_SYS_ADMIN)"
     exit 77
   fi
-  "$tourctl" init >/dev/null && "$tourctl" create --name Kept >/dev/null || exit 1
+  ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null && ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name Kept >/dev/null || exit 1
   cp "$conf" "$root/before"
   export -f run_table matches fail trim
   export tourctl root conf

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Cross-builds the library and its whole test suite for ARM and runs the suite
+# under qemu-user, as ctest runs it natively.
+#
+#   scripts/cross-test.sh [arm64|armhf|all]      (default: all)
+#
+# Installs what is missing first (scripts/setup.sh --cross: the cross
+# compilers, the target's libraries as Debian multiarch packages, qemu-user).
+# Builds in build-arm64/ and build-armhf/. Target programs run under the
+# emulator: ctest starts each one through CMAKE_CROSSCOMPILING_EMULATOR, and a
+# test that starts one itself (a script running tourctl, a staged consumer)
+# takes the emulator from TOUR_TEST_EMULATOR, which the suite hands to every
+# test. No binfmt_misc registration is needed or used.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+which=${1:-all}
+case "$which" in
+  all) targets=(arm64 armhf) ;;
+  arm64|armhf) targets=("$which") ;;
+  *) echo "usage: $0 [arm64|armhf|all]" >&2; exit 2 ;;
+esac
+scripts/setup.sh --cross "$which"
+
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+status=0
+for t in "${targets[@]}"; do
+  case "$t" in
+    arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+    armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  esac
+  echo "== $t ($triplet)"
+  command -v "$qemu" >/dev/null || { echo "cross-test: $qemu is missing (package qemu-user)" >&2; exit 1; }
+  if [ -e "/proc/sys/fs/binfmt_misc/$qemu" ]; then binfmt=registered; else binfmt="not registered"; fi
+  echo "target programs run under $(command -v "$qemu"); children of tests through TOUR_TEST_EMULATOR (binfmt_misc: $binfmt, not used)"
+
+  build=build-$t
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" \
+    -DCMAKE_INSTALL_PREFIX=/usr -DTOUR_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "$jobs"
+  console=$build/ctest-console.log
+  if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$console"; then
+    status=1
+  fi
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  scripts/ctest-skips.sh "$build" "$console"
+  echo "not run for $t: the AddressSanitizer+UBSan build (ASan's shadow memory and leak checker do not work under qemu-user); the benchmarks (times under an emulator say nothing about the target)"
+done
+exit "$status"
