@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the library and its whole test suite for ARM and runs the suite
-# under qemu-user, as ctest runs it natively.
+# under qemu-user, as ctest runs it natively: for each target as shipped
+# (build-<target>/) and under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-<target>-asan/), as scripts/test.sh does natively. Any failure or
+# sanitizer report fails the run.
 #
 #   scripts/cross-test.sh [arm64|armhf|all]      (default: all)
 #
 # Installs what is missing first (scripts/setup.sh --cross: the cross
 # compilers, the target's libraries as Debian multiarch packages, qemu-user).
-# Builds in build-arm64/ and build-armhf/. Target programs run under the
+# Target programs run under the
 # emulator: ctest starts each one through CMAKE_CROSSCOMPILING_EMULATOR, and a
 # test that starts one itself (a script running tourctl, a staged consumer)
 # takes the emulator from TOUR_TEST_EMULATOR, which the suite hands to every
@@ -25,6 +28,17 @@ scripts/setup.sh --cross "$which"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 status=0
+# suite BUILD_DIR [CMAKE_ARGS...]: configures, builds and runs one tree for $triplet.
+suite() {
+  local build=$1; shift
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" \
+    -DCMAKE_INSTALL_PREFIX=/usr -DTOUR_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  local console=$build/ctest-console.log
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$console" \
+    || status=1
+  scripts/ctest-skips.sh "$build" "$console"
+}
 for t in "${targets[@]}"; do
   case "$t" in
     arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
@@ -35,16 +49,11 @@ for t in "${targets[@]}"; do
   if [ -e "/proc/sys/fs/binfmt_misc/$qemu" ]; then binfmt=registered; else binfmt="not registered"; fi
   echo "target programs run under $(command -v "$qemu"); children of tests through TOUR_TEST_EMULATOR (binfmt_misc: $binfmt, not used)"
 
-  build=build-$t
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" \
-    -DCMAKE_INSTALL_PREFIX=/usr -DTOUR_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$build" -j "$jobs"
-  console=$build/ctest-console.log
-  if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$console"; then
-    status=1
-  fi
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  scripts/ctest-skips.sh "$build" "$console"
-  echo "not run for $t: the AddressSanitizer+UBSan build (ASan's shadow memory and leak checker do not work under qemu-user); the benchmarks (times under an emulator say nothing about the target)"
+  suite "build-$t"
+  echo "-- $t under AddressSanitizer and UBSan; not run: LeakSanitizer (it stops the program's threads with ptrace, which qemu-user does not provide)"
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    suite "build-$t-asan" -DTOUR_SANITIZE=ON
+  echo "not run for $t: the benchmarks (times under an emulator say nothing about the target)"
 done
 exit "$status"

@@ -29,9 +29,10 @@ fi
 for a in "${arches[@]}"; do
   # Host side: the cross compilers and the emulator the tests run under.
   packages+=(crossbuild-essential-"$a" dpkg-dev qemu-user)
-  # Target side: what the library and its tests link, and the C++ run-time
-  # library that the test programs load under the emulator.
-  packages+=(libglib2.0-dev:"$a" libgtest-dev:"$a" libgmock-dev:"$a" libstdc++6:"$a")
+  # Target side: what the library and its tests link, and the run-time
+  # libraries that the test programs load under the emulator (C++, ASan, UBSan).
+  packages+=(libglib2.0-dev:"$a" libgtest-dev:"$a" libgmock-dev:"$a" libstdc++6:"$a"
+    libasan8:"$a" libubsan1:"$a")
 done
 
 if [ "$(id -u)" -ne 0 ]; then
