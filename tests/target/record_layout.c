@@ -42,6 +42,8 @@ static const struct tour_c_record records[] = {
     RECORD(RecordedTourPosition),
     RECORD(RecordedTour),
     RECORD(RecordedTourClass),
+    RECORD(RecordedTourStatus),
+    RECORD(RecordedTourParamCode),
     {NULL, 0, 0},
 };
 

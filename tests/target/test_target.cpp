@@ -62,6 +62,9 @@ std::map<std::string, Expected> documented_records() {
       {"RecordedTourPosition", {RECORDED_TOUR_POSITION_SIZE, 4}},
       {"RecordedTour", {gobject_header() + RECORDED_TOUR_FIELDS_SIZE, sizeof(void *)}},
       {"RecordedTourClass", {sizeof(GObjectClass), sizeof(void *)}},
+      /* enums: 32 bits on every target (no short enums) */
+      {"RecordedTourStatus", {4, 4}},
+      {"RecordedTourParamCode", {4, 4}},
   };
 }
 
