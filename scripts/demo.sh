@@ -68,3 +68,21 @@ run sim position 1200 -350 4000
 run position
 run sim short-reads 2 0
 run position
+
+say "The simulated event bus: events published by tourctl processes and seen through the library's callbacks by a watching one, over a private message bus inside build-demo/."
+mkdir -p "$root/eventbus"
+mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 \
+  --address="unix:dir=$root/eventbus" 2>/dev/null)
+export EVENTBUS_ADDRESS=${bus[0]}
+trap 'rm -f "/dev/shm/sem.$sem"; kill "${bus[1]}" 2>/dev/null || true' EXIT
+mkfifo "$root/eventbus/watch"
+echo "\$ tourctl events watch --channel 3 --count 3 &"
+"$tourctl" events watch --channel 3 --count 3 >"$root/eventbus/watch" &
+exec 3<"$root/eventbus/watch"
+read -r -t 30 -u 3 line && echo "$line"   # subscribed
+run sim event owner 12 ptz-ui
+run sim event preset 3 1 5
+run sim event preset 3 1 -1
+run sim event move 3 1
+for _ in 1 2 3; do read -r -t 30 -u 3 line && echo "watch: $line"; done
+wait

@@ -14,7 +14,12 @@ packages=(
   g++ gcc cmake make pkg-config libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
+  libxml2-utils libxml2-dev python3 dbus-daemon
 )
+# "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 arches=()
 if [ "${1:-}" = --cross ]; then

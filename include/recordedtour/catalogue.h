@@ -44,7 +44,9 @@ typedef struct {
 
 #define RECORDED_TOUR_PARAM_SIZE 268
 
-/* Opens the catalogue semaphore; call once before the other operations. */
+/* Opens the catalogue semaphore; call once before the other operations.
+ * Without it (or if it fails) the operations serialise only the threads of
+ * this process. */
 void tour_key_file_init(void);
 /* Closes the semaphore handle; later operations run without the lock. */
 void tour_key_file_finalize(void);
@@ -53,7 +55,7 @@ void tour_key_file_finalize(void);
 gboolean tour_key_file_valid(void);
 /* Writes a fresh catalogue of group_count groups "<group_prefix><n>", each
  * holding the NULL-terminated keys with empty values. FALSE if the file could
- * not be written. */
+ * not be opened, written or closed. */
 gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
                                              gint32 group_count,
                                              const char *const *keys);
@@ -69,10 +71,12 @@ gint32 tour_key_file_recorded_tour_fetch_all_recorded_tours(
 
 /* Takes the first free slot and gives it a recording id and the default loop
  * delay. *slot_io: in, the requested id (used when id_mode is -1, otherwise
- * the lowest free id is taken); out, the slot taken or -1. 0 or -1. */
+ * the lowest free id is taken); out, the slot taken or -1. 0 or -1; -1 also
+ * when a write failed, *slot_io still naming the slot. */
 gint32 tour_key_file_recorded_tour_create_recorded_tour(gint32 *slot_io,
                                                         gint32 id_mode);
-/* Empties every value of the slot. 0, or -1 if its group is missing or empty. */
+/* Empties every value of the slot. 0, or -1 if its group is missing or empty
+ * or a write failed. */
 gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot);
 /* The lowest recording id 0 to 9 that no slot in use carries, or -1. */
 gint32 tour_key_file_recorded_tour_get_free_recorded_tour(void);
@@ -88,7 +92,8 @@ gint32 tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(
  * 0, or -1. */
 gint32 tour_key_file_recorded_tour_get_param(RecordedTourParam *param);
 /* Writes the value of param->code into param->slot and rewrites the file.
- * 0, or -1. */
+ * 0, or -1: no such code, a value with a line break or not terminated within
+ * str_value, or the file could not be written. */
 gint32 tour_key_file_recorded_tour_set_param(const RecordedTourParam *param);
 
 G_END_DECLS

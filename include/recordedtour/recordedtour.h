@@ -3,6 +3,8 @@
 #define RECORDEDTOUR_H
 
 #include <recordedtour/catalogue.h>
+#include <recordedtour/cgi.h>
+#include <recordedtour/events.h>
 #include <recordedtour/recorded_tour.h>
 #include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>

@@ -5,6 +5,12 @@
 #include <glib.h>
 #include <stdlib.h>
 
+/* The library relies on GLib's assertions for its callers' programming
+ * errors; a build without them would carry on with bad arguments. */
+#ifdef G_DISABLE_ASSERT
+#error "librecordedtour must not be built with G_DISABLE_ASSERT"
+#endif
+
 /* Applied at the definition of each exported function or datum. The linker
  * version script decides what finally leaves the .so. */
 #define TOUR_API extern "C" __attribute__((visibility("default")))

@@ -16,6 +16,16 @@
 
 /* ---- The cached catalogue (key_file.cpp). The callers hold the frame. ---- */
 
+/* The name of a slot's group, "recordedtour%d"; it always fits. */
+class TourGroupName {
+public:
+  explicit TourGroupName(gint32 slot);
+  const char *c_str() const { return text_; }
+
+private:
+  char text_[sizeof "recordedtour-2147483648"];
+};
+
 /* Replaces the cached catalogue by a fresh load of the file. On failure it
  * logs why and leaves an empty key file cached. */
 gboolean tour_key_file_load(void);
@@ -39,6 +49,10 @@ gint32 tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info);
 /* Reads slots 0 to count - 1 into infos[]; a slot whose read fails gets id
  * -1. Always 0. */
 gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos, gint32 count);
+/* The recording id of the slot when it is in use (every present value
+ * scans, and the id is present), else -1. Stops at the first value that does
+ * not scan: the slot is out of use whatever follows. */
+gint32 tour_key_file_read_in_use_id(gint32 slot);
 
 /* ---- Scanners with the meaning of sscanf's "%d" and "%s" (scan.cpp). ---- */
 
@@ -53,14 +67,15 @@ gboolean tour_scan_word(const char *text, char *out, gsize size);
 
 /* ---- The slot table and its searches (slot_table.cpp). ---- */
 
+/* The recording id of each of the ten slots, -1 for a slot not in use. */
 struct TourSlotTable {
-  RecordedTourInfo slot[CATALOGUE_SLOTS];
+  gint32 id[CATALOGUE_SLOTS];
 };
-/* Every record's id -1, then the ten slots read in. */
+/* Reads the ten slots. */
 void tour_slot_table_read(TourSlotTable *table);
-/* TRUE if a record of the table carries id. */
+/* TRUE if a slot of the table carries id. */
 gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id);
-/* The lowest id 0 to 9 that no record carries, or -1. */
+/* The lowest id 0 to 9 that no slot carries, or -1. */
 gint32 tour_slot_table_lowest_free(const TourSlotTable *table);
 
 /* ---- The locking frame (lock.cpp). ---- */

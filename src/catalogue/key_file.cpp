@@ -1,5 +1,6 @@
 #define G_LOG_DOMAIN "tour_key_file"
 
+#include <stdio.h>
 #include <string.h>
 #include <syslog.h>
 
@@ -17,11 +18,11 @@ GKeyFile *cached;
 using owned_str = tour::owned<char, g_free>;
 using owned_error = tour::owned<GError, g_error_free>;
 
-owned_str group_name(gint32 slot) {
-  return owned_str(g_strdup_printf(CATALOGUE_GROUP_FORMAT, slot));
-}
-
 } // namespace
+
+TourGroupName::TourGroupName(gint32 slot) {
+  snprintf(text_, sizeof text_, CATALOGUE_GROUP_FORMAT, slot);
+}
 
 gboolean tour_key_file_load(void) {
   if (cached != nullptr)
@@ -55,7 +56,7 @@ gboolean tour_key_file_get_value(gint32 slot, const char *key, char **value) {
     return FALSE;
   }
   GError *error = nullptr;
-  *value = g_key_file_get_value(key_file, group_name(slot).get(), key, &error);
+  *value = g_key_file_get_value(key_file, TourGroupName(slot).c_str(), key, &error);
   if (error != nullptr) {
     g_error_free(error);
     return FALSE;
@@ -72,7 +73,7 @@ gboolean tour_key_file_set_value(gint32 slot, const char *key,
   GKeyFile *key_file = nullptr;
   if (!tour_key_file_get(&key_file))
     return FALSE;
-  g_key_file_set_value(key_file, group_name(slot).get(), key, value);
+  g_key_file_set_value(key_file, TourGroupName(slot).c_str(), key, value);
 
   gsize length = 0;
   owned_str data(g_key_file_to_data(key_file, &length, nullptr));

@@ -63,10 +63,10 @@ TOUR_API gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot) {
     GKeyFile *key_file = nullptr;
     if (!tour_key_file_get(&key_file))
       return -1;
-    owned_str group(g_strdup_printf(CATALOGUE_GROUP_FORMAT, slot));
+    TourGroupName group(slot);
     gsize count = 0;
     tour::owned<char *, g_strfreev> keys(
-        g_key_file_get_keys(key_file, group.get(), &count, nullptr));
+        g_key_file_get_keys(key_file, group.c_str(), &count, nullptr));
     if (keys == nullptr || count == 0)
       return -1;
     /* Empty every key even after a failed write, so that as much of the

@@ -7,39 +7,53 @@ namespace {
 
 using owned_str = tour::owned<char, g_free>;
 
-/* Scans one present key into its field; an absent key is no failure. */
-template <class Scan>
-bool read_key(GKeyFile *key_file, const char *group, const char *key,
-              Scan &&scan) {
-  owned_str value(g_key_file_get_value(key_file, group, key, nullptr));
-  return value == nullptr || scan(value.get());
+/* The keys of a slot in the order they are read, each with its field. */
+using Scan = bool (*)(const char *value, RecordedTourInfo *info);
+const struct {
+  const char *key;
+  Scan scan;
+} fields[] = {
+    {KEY_ID, [](const char *v, RecordedTourInfo *i) { return tour_scan_int(v, &i->id) != FALSE; }},
+    {KEY_NAME,
+     [](const char *v, RecordedTourInfo *i) {
+       return tour_scan_word(v, i->name, sizeof i->name) != FALSE;
+     }},
+    {KEY_STATUS,
+     [](const char *v, RecordedTourInfo *i) {
+       return tour_scan_word(v, i->status, sizeof i->status) != FALSE;
+     }},
+    {KEY_CAMERA,
+     [](const char *v, RecordedTourInfo *i) { return tour_scan_int(v, &i->camera) != FALSE; }},
+    {KEY_LOOPDELAY,
+     [](const char *v, RecordedTourInfo *i) {
+       return tour_scan_int(v, &i->loopdelay) != FALSE;
+     }},
+};
+
+/* Scans the present keys of the slot into *info; absent keys leave their
+ * fields alone. With whole, every key is read even after one has failed, so
+ * that the fields after it are still filled; without, the read stops there. */
+bool read_slot(gint32 slot, RecordedTourInfo *info, bool whole) {
+  GKeyFile *key_file = nullptr;
+  if (!tour_key_file_get(&key_file))
+    return false;
+  TourGroupName group(slot);
+  bool ok = true;
+  for (const auto &field : fields) {
+    owned_str value(g_key_file_get_value(key_file, group.c_str(), field.key, nullptr));
+    if (value != nullptr && !field.scan(value.get(), info)) {
+      ok = false;
+      if (!whole)
+        break;
+    }
+  }
+  return ok;
 }
 
 } // namespace
 
 gint32 tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info) {
-  GKeyFile *key_file = nullptr;
-  if (!tour_key_file_get(&key_file))
-    return -1;
-  owned_str group(g_strdup_printf(CATALOGUE_GROUP_FORMAT, slot));
-  const char *g = group.get();
-  /* Every key is read even after one has failed, so that the fields after it
-   * are still filled. */
-  bool ok = true;
-  ok &= read_key(key_file, g, KEY_ID,
-                 [&](const char *v) { return tour_scan_int(v, &info->id); });
-  ok &= read_key(key_file, g, KEY_NAME, [&](const char *v) {
-    return tour_scan_word(v, info->name, sizeof info->name);
-  });
-  ok &= read_key(key_file, g, KEY_STATUS, [&](const char *v) {
-    return tour_scan_word(v, info->status, sizeof info->status);
-  });
-  ok &= read_key(key_file, g, KEY_CAMERA,
-                 [&](const char *v) { return tour_scan_int(v, &info->camera); });
-  ok &= read_key(key_file, g, KEY_LOOPDELAY, [&](const char *v) {
-    return tour_scan_int(v, &info->loopdelay);
-  });
-  return ok ? 0 : -1;
+  return read_slot(slot, info, true) ? 0 : -1;
 }
 
 gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos,
@@ -48,6 +62,12 @@ gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos,
     if (tour_key_file_read_recorded_tour(slot, &infos[slot]) != 0)
       infos[slot].id = -1;
   return 0;
+}
+
+gint32 tour_key_file_read_in_use_id(gint32 slot) {
+  RecordedTourInfo info{};
+  info.id = -1;
+  return read_slot(slot, &info, false) ? info.id : -1;
 }
 
 TOUR_API gint32 tour_key_file_recorded_tour_fetch_recorded_tour(

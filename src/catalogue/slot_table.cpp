@@ -9,15 +9,13 @@
  * slots. */
 
 void tour_slot_table_read(TourSlotTable *table) {
-  *table = {};
-  for (RecordedTourInfo &info : table->slot)
-    info.id = -1;
-  tour_key_file_read_recorded_tours(table->slot, CATALOGUE_SLOTS);
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
+    table->id[slot] = tour_key_file_read_in_use_id(slot);
 }
 
 gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id) {
-  for (const RecordedTourInfo &info : table->slot)
-    if (info.id == id)
+  for (gint32 carried : table->id)
+    if (carried == id)
       return TRUE;
   return FALSE;
 }
@@ -51,14 +49,14 @@ TOUR_API gint32 tour_key_file_recorded_tour_get_recorded_tours(gint32 **slots) {
     TourSlotTable table;
     tour_slot_table_read(&table);
     gint32 count = 0;
-    for (const RecordedTourInfo &info : table.slot)
-      count += info.id != -1;
+    for (gint32 id : table.id)
+      count += id != -1;
     if (count == 0)
       return 0;
     gint32 *in_use = g_new(gint32, count);
     gint32 n = 0;
     for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
-      if (table.slot[slot].id != -1)
+      if (table.id[slot] != -1)
         in_use[n++] = slot;
     *slots = in_use;
     return count;
@@ -75,7 +73,7 @@ TOUR_API gint32 tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(
     tour_slot_table_read(&table);
     bool found = false;
     for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
-      if (table.slot[slot].id != id)
+      if (table.id[slot] != id)
         continue;
       if (found)
         return -1;

@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 typedef char info_size_is_fixed[sizeof(RecordedTourInfo) == RECORDED_TOUR_INFO_SIZE ? 1 : -1];
@@ -42,6 +43,16 @@ static gint32 (*const new_file_map)(void **, gint32 *, gint32 *, gint32, gint32)
 static gint32 (*const existing_file_map)(void **, gint32 *, gint32 *, gint32) = get_mmap_of_existing_file;
 static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
 static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
+typedef char image_sources_is_11[IMAGE_SOURCES == 11 ? 1 : -1];
+
+/* Event callbacks as a C caller writes them. */
+static void on_owner(gpointer user_data, gint32 token, const gchar *owner) {
+  (void)user_data, (void)token, (void)owner;
+}
+static void on_preset(gpointer user_data, gint32 on_preset_value) {
+  (void)user_data, (void)on_preset_value;
+}
+static void on_move(gpointer user_data, gboolean is_moving) { (void)user_data, (void)is_moving; }
 
 int main(void) {
   size_t i;
@@ -76,6 +87,25 @@ int main(void) {
     g_object_unref(tour);
   }
 
+  /* The event functions that reach no event bus: the tables, and the
+   * disables and cleanup of what was never enabled. */
+  ControlQueueOwnerCallback owner_cb = on_owner;
+  PresetEventCallback preset_cb = on_preset;
+  MovingEventCallback move_cb = on_move;
+  void (*enable_preset)(PresetEventCallback, gpointer, gint32) = preset_events_init;
+  void (*enable_move)(MovingEventCallback, gpointer, gint32) = tour_moving_events_enable;
+  void (*init_owner)(ControlQueueOwnerCallback, gpointer) = control_queue_events_init;
+  initialize_subscriber_queue();
+  tour_moving_events_init();
+  preset_events_cleanup(-1);
+  preset_events_cleanup(3);
+  tour_moving_events_disable(-1);
+  control_queue_events_cleanup();
+  if (owner_cb == NULL || preset_cb == NULL || move_cb == NULL || enable_preset == NULL ||
+      enable_move == NULL || init_owner == NULL) {
+    fputs("event functions unresolved\n", stderr);
+    return 1;
+  }
   get_random(3, 3, &r);
   if (r != 3) {
     fprintf(stderr, "get_random gave %d\n", (int)r);
@@ -89,6 +119,35 @@ int main(void) {
     /* Not called: the shipped paths are the host's own. */
     gboolean (*exists)(gint32) = recorded_tour_file_exists;
     (void)exists;
+  }
+
+  {
+    static char response[RESPONSE_BUFFER_SIZE];
+    char name[] = "Entrance";
+    char status[] = "stopped";
+    RecordingListEntry entry;
+    GPtrArray *entries = g_ptr_array_new();
+    float version = 0.0f;
+    gint32 length;
+    entry.recording_id = 3;
+    entry.nice_name = name;
+    entry.status = status;
+    entry.camera = 1;
+    entry.default_loop_delay = 60;
+    g_ptr_array_add(entries, &entry);
+    if (tour_cgi_http_verify_schema_version("1", &version) != 0 || version != schema_versions[0] ||
+        tour_cgi_http_get_highest_schema_version() != 1.0f || strcmp(schema_deprecated[0], "false") != 0) {
+      fprintf(stderr, "schema version table or check differs\n");
+      return 1;
+    }
+    length = tour_cgi_http_generate_list_success_message(response, entries, version);
+    g_ptr_array_free(entries, TRUE);
+    if (length <= 0 || strncmp(response, "HTTP/1.0 200 OK\r\n", 17) != 0 ||
+        strstr(response, "<NiceName>Entrance</NiceName>") == NULL) {
+      fprintf(stderr, "list response %d: %s\n", (int)length, response);
+      return 1;
+    }
+    tour_cgi_http_send_response(-1, response, length); /* not open: returns at once */
   }
   puts("c99 consumer ran");
   return 0;

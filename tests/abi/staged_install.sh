@@ -14,7 +14,8 @@ run=(${TOUR_TEST_EMULATOR:-})
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 DESTDIR=$stage cmake --install "$build" >/dev/null
 libdir=$(dirname "$(find "$stage" -name 'librecordedtour.so.1' | head -n1)")
-# Kept after the stage: a system build finds the device libraries there.
+# Prepended, so that a build on the device's own platform libraries still
+# finds them where they are.
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 

@@ -130,6 +130,29 @@ TEST_F(SlotOperations, LowestFreeIdSkipsCarriedIdsOnly) {
   EXPECT_EQ(stored(5, "id"), "2");
 }
 
+TEST_F(SlotOperations, ASlotIsInUseOnlyWhenEveryValueReads) {
+  struct {
+    const char *what;
+    std::string group; /* slot 1, with the id 6 where it has one */
+    bool in_use;
+  } cases[] = {
+      {"all five values", tour_group(1, 6), true},
+      {"an extra key", "[recordedtour1]\nname=a\nstatus=s\nid=6\ncamera=1\nloopdelay=1\nx=\n", true},
+      {"the last value empty", slot_group(1, "a", "s", "6", "1", ""), false},
+      {"the last value not a number", slot_group(1, "a", "s", "6", "1", "x"), false},
+      {"the id not a number", slot_group(1, "a", "s", "x6", "1", "1"), false},
+      {"no id key", "[recordedtour1]\nname=a\nstatus=s\ncamera=1\nloopdelay=1\n", false},
+      {"only an id", "[recordedtour1]\nid=6\n", true},
+  };
+  for (const auto &c : cases) {
+    put(tour_group(0, 2) + c.group);
+    EXPECT_EQ(tour_key_file_recorded_tour_check_free_recorded_tour(6), c.in_use ? -1 : 0) << c.what;
+    gint32 *slots = nullptr;
+    EXPECT_EQ(tour_key_file_recorded_tour_get_recorded_tours(&slots), c.in_use ? 2 : 1) << c.what;
+    g_free(slots);
+  }
+}
+
 TEST_F(SlotOperations, FindNeedsExactlyOneSlotWithTheId) {
   put(free_group(0) + tour_group(1, 7) + tour_group(2, 4) + free_group(3) +
       tour_group(4, 7) + slot_group(5, "", "", "4", "", "60"));

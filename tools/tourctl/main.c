@@ -13,6 +13,8 @@ static const struct tourctl_command *const tables[] = {
     tourctl_recorded_tour_commands,
     tourctl_statuscache_commands,
     tourctl_recording_commands,
+    tourctl_cgi_commands,
+    tourctl_events_commands,
 };
 
 int tourctl_fail(int code, const char *format, ...) {

@@ -1,0 +1,132 @@
+#define G_LOG_DOMAIN "tour_cgi_http"
+
+#include <string.h>
+#include <syslog.h>
+
+#include "base/tour_api.h"
+#include "cgi/response_writer.h"
+#include "recordedtour/cgi.h"
+
+namespace {
+
+using tour_cgi::ResponseWriter;
+
+gint32 fail(const char *message, char *body_copy = NULL) {
+  syslog(LOG_ERR, "%s", message);
+  g_free(body_copy);
+  return -100;
+}
+
+/* Every response is built the same way: the body first, at the start of the
+ * buffer, because the header carries its length; then the body is set aside
+ * and put back behind the header. write_message appends the builder's own
+ * part between the body's start and end. */
+template <class WriteMessage>
+gint32 build(char *buf, float version, const WriteMessage &write_message) {
+  char *const buffer_end = buf + RESPONSE_BUFFER_SIZE;
+
+  const gint32 start = tour_cgi_http_generate_body_start(buf, version);
+  if (start < 0 || start >= RESPONSE_BUFFER_SIZE)
+    return fail("Failed to generate body start");
+
+  ResponseWriter message(buf + start, buffer_end);
+  if (!write_message(message))
+    return fail("Failed to generate message");
+
+  char *end = message.position();
+  if (buffer_end - end < RESPONSE_BODY_END_SIZE)
+    return fail("Failed to generate body end");
+  end += tour_cgi_http_generate_body_end(end);
+  const gint32 body_length = (gint32)(end - buf);
+
+  char *body = g_strdup(buf);
+  const gint32 header = tour_cgi_http_generate_header(buf, body_length);
+  if (header < 0 || header + body_length + 1 > RESPONSE_BUFFER_SIZE)
+    return fail("Failed to generate header", body);
+  memcpy(buf + header, body, (size_t)body_length + 1);
+  g_free(body);
+  return header + body_length;
+}
+
+} // namespace
+
+TOUR_API gint32 tour_cgi_http_generate_general_success_message(char *buf,
+                                                               float version) {
+  tour_assert(buf != NULL);
+  return build(buf, version, [](ResponseWriter &w) {
+    w.literal("<Success><GeneralSuccess/></Success>");
+    return w.ok();
+  });
+}
+
+TOUR_API gint32 tour_cgi_http_generate_record_success_message(char *buf,
+                                                              gint32 recording_id,
+                                                              float version) {
+  tour_assert(buf != NULL);
+  return build(buf, version, [recording_id](ResponseWriter &w) {
+    w.literal("<Success><RecordSuccess><RecordingId>");
+    w.decimal(recording_id);
+    w.literal("</RecordingId></RecordSuccess></Success>");
+    return w.ok();
+  });
+}
+
+TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
+                                                            GPtrArray *entries,
+                                                            float version) {
+  tour_assert(buf != NULL);
+  tour_assert(entries != NULL);
+  for (guint i = 0; i < entries->len; i++) {
+    const auto *entry = static_cast<const RecordingListEntry *>(entries->pdata[i]);
+    tour_assert(entry != NULL);
+    tour_assert(entry->nice_name != NULL);
+    tour_assert(entry->status != NULL);
+  }
+  return build(buf, version, [entries](ResponseWriter &w) {
+    w.literal("<Success><ListSuccess>");
+    for (guint i = 0; i < entries->len && w.ok(); i++) {
+      const auto *entry = static_cast<const RecordingListEntry *>(entries->pdata[i]);
+      w.literal("<RecordingInformation><RecordingId>");
+      w.decimal(entry->recording_id);
+      w.literal("</RecordingId><NiceName>");
+      w.text(entry->nice_name);
+      w.literal("</NiceName><Status>");
+      w.text(entry->status);
+      w.literal("</Status><Camera>");
+      w.decimal(entry->camera);
+      w.literal("</Camera><DefaultLoopDelay>");
+      w.decimal(entry->default_loop_delay);
+      w.literal("</DefaultLoopDelay></RecordingInformation>");
+    }
+    w.literal("</ListSuccess></Success>");
+    return w.ok();
+  });
+}
+
+TOUR_API gint32 tour_cgi_http_generate_gsv_success_message(char *buf, float version) {
+  tour_assert(buf != NULL);
+  return build(buf, version, [](ResponseWriter &w) {
+    w.literal("<Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>");
+    w.one_decimal(schema_versions[0]);
+    w.literal("</VersionNumber><Deprecated>");
+    w.bytes(schema_deprecated[0], strlen(schema_deprecated[0]));
+    w.literal("</Deprecated></SchemaVersion></GetSchemaVersionsSuccess></Success>");
+    return w.ok();
+  });
+}
+
+TOUR_API gint32 tour_cgi_http_generate_general_error_message(char *buf,
+                                                             gint32 error_code,
+                                                             const char *description,
+                                                             float version) {
+  tour_assert(buf != NULL);
+  tour_assert(description != NULL);
+  return build(buf, version, [error_code, description](ResponseWriter &w) {
+    w.literal("<Error><GeneralError><ErrorCode>");
+    w.decimal(error_code);
+    w.literal("</ErrorCode><ErrorDescription>");
+    w.text(description);
+    w.literal("</ErrorDescription></GeneralError></Error>");
+    return w.ok();
+  });
+}

@@ -1,0 +1,44 @@
+#define G_LOG_DOMAIN "tour_cgi_http"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "base/tour_api.h"
+#include "recordedtour/cgi.h"
+
+/* The CGI must never stall on a slow client: the descriptor is made
+ * non-blocking, and a write that would block ends the delivery with the
+ * descriptor left open. */
+TOUR_API void tour_cgi_http_send_response(gint32 fd, const char *data, gint32 length) {
+  tour_assert(length <= 0 || data != NULL);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0)
+    return;
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+    return;
+  if (length <= 0) {
+    close(fd);
+    return;
+  }
+
+  const char *rest = data;
+  gint32 unsent = length;
+  while (unsent > 0) {
+    const ssize_t written = write(fd, rest, (size_t)unsent);
+    if (written < 0) {
+      const int error = errno;
+      if (error == EAGAIN || error == EWOULDBLOCK)
+        syslog(LOG_ERR, "failure: write would block, consider send queues!");
+      if (error == ECONNRESET || error == EPIPE)
+        return; /* the client has gone; nothing to tell */
+      syslog(LOG_ERR, "send(%d, \"%.*s\", %d)", (int)fd, (int)unsent, rest,
+             (int)unsent);
+      return;
+    }
+    rest += written;
+    unsent -= (gint32)written;
+  }
+  close(fd);
+}

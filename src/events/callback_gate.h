@@ -1,0 +1,83 @@
+/* The lock of an event module's static record, and the bookkeeping of the
+ * callbacks under way, so that a disable can wait for them.
+ *
+ * Every handler copies what it needs from the record under the lock and
+ * calls the caller's callback without it; the lock is never held while the
+ * bus or a callback runs. Each installed subscription gets a serial number;
+ * a handler registers its call under that number, and a disable, after
+ * clearing the record, waits until no call of that serial is under way on
+ * another thread. A call of the disabling thread itself is not waited for:
+ * a callback may disable its own subscription.
+ *
+ * pthread primitives with static initialisers keep the static record
+ * constant-initialised (no constructor runs at load) and visible to thread
+ * checkers. */
+#pragma once
+
+#include <glib.h>
+#include <pthread.h>
+
+namespace tour_events {
+
+struct Mutex {
+  pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+  void lock() { pthread_mutex_lock(&m); }
+  void unlock() { pthread_mutex_unlock(&m); }
+};
+
+/* Test seam, not exported: called (with the gate's mutex held) each time a
+ * disable starts waiting for a callback under way. */
+inline void (*on_wait_for_callback)(void) = nullptr;
+
+class CallbackGate {
+public:
+  /* One callback under way; lives on the handler's stack. */
+  struct Call {
+    guint64 serial;
+    pthread_t thread;
+    Call *next;
+  };
+
+  Mutex mutex; /* guards the owner's record as well as the calls */
+
+  /* With mutex held. */
+  guint64 next_serial() { return ++last_serial_; }
+
+  void enter(Call *call, guint64 serial) {
+    call->serial = serial;
+    call->thread = pthread_self();
+    call->next = calls_;
+    calls_ = call;
+  }
+
+  void leave(Call *call) {
+    for (Call **p = &calls_; *p != nullptr; p = &(*p)->next)
+      if (*p == call) {
+        *p = call->next;
+        break;
+      }
+    pthread_cond_broadcast(&idle_);
+  }
+
+  /* Waits (releasing mutex meanwhile) until no call of serial is under way
+   * on another thread. */
+  void wait_idle(guint64 serial) {
+    for (;;) {
+      bool busy = false;
+      for (Call *c = calls_; c != nullptr && !busy; c = c->next)
+        busy = c->serial == serial && !pthread_equal(c->thread, pthread_self());
+      if (!busy)
+        return;
+      if (on_wait_for_callback != nullptr)
+        on_wait_for_callback();
+      pthread_cond_wait(&idle_, &mutex.m);
+    }
+  }
+
+private:
+  pthread_cond_t idle_ = PTHREAD_COND_INITIALIZER;
+  Call *calls_ = nullptr;
+  guint64 last_serial_ = 0;
+};
+
+} // namespace tour_events

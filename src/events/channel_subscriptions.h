@@ -1,0 +1,140 @@
+/* The per-channel subscriptions shared by the preset and the movement
+ * families: a table of IMAGE_SOURCES entries, entry n - 1 for channel n, each
+ * with a consumer and a subscription of its own on the event bus, all made
+ * with the family's one expression, so that every live entry receives the
+ * family's events of every channel. The handler routes each event by its
+ * "topic2" text to the first live entry of that channel name.
+ *
+ * Each family keeps one ChannelFamily in static storage, zero at load, and
+ * does its own argument checks, so that they name its module and functions;
+ * what follows is the part the families share. */
+#pragma once
+
+#include <eventbus.h>
+#include <mutex>
+
+#include "events/callback_gate.h"
+#include "recordedtour/events.h"
+
+namespace tour_events {
+
+template <class Callback> struct ChannelSubscriber {
+  EventConsumer *consumer;  /* not NULL while the entry holds a subscription */
+  gint32 subscription_id;   /* live only while greater than 0 */
+  Callback callback;
+  gpointer user_data;
+  gchar *channel_name;      /* "Channel_%d", owned */
+};
+
+template <class Callback> class ChannelFamily {
+public:
+  /* The table initialisation: empties every entry, on its first call only. */
+  void init_table() {
+    std::lock_guard<Mutex> lock(gate_.mutex);
+    if (initialised_ != 0)
+      return;
+    for (int i = 0; i < IMAGE_SOURCES; i++) {
+      table_[i] = {};
+      serials_[i] = 0;
+    }
+    initialised_ = 1;
+  }
+
+  /* Releases the entry of channel (1 to IMAGE_SOURCES) if it holds a
+   * consumer. Once it returns, the entry's callback is not called again;
+   * a call under way on another thread is waited for. */
+  void disable(gint32 channel) {
+    ChannelSubscriber<Callback> taken;
+    {
+      std::lock_guard<Mutex> lock(gate_.mutex);
+      taken = replace(channel - 1, {}, 0);
+    }
+    release(taken);
+  }
+
+  /* Subscribes a new consumer for channel (whose entry the caller has just
+   * disabled) with the pairs topic0 = PTZController, topic1 = topic1, and
+   * fills the entry; the entry takes part in routing from then on. */
+  void enable(Callback callback, gpointer user_data, gint32 channel, const char *topic1,
+              EventHandler handler) {
+    EventConsumer *consumer = event_consumer_new("Consumer");
+    gchar *name = g_strdup_printf("Channel_%d", (int)channel);
+    SubscribeExpression *expression = subscribe_expression_new();
+    subscribe_expression_add_key_value(expression, "topic0", "PTZController");
+    subscribe_expression_add_key_value(expression, "topic1", topic1);
+    gint32 id = event_consumer_subscribe(consumer, expression, handler, nullptr);
+    /* The entry is filled in one step once the subscription exists, so that
+     * neither the handler nor a disable on another thread (a callback may
+     * disable any channel) ever sees it half made. Should another thread
+     * have enabled the channel meanwhile, that subscription gives way. */
+    ChannelSubscriber<Callback> displaced;
+    {
+      std::lock_guard<Mutex> lock(gate_.mutex);
+      displaced = replace(channel - 1, {consumer, id, callback, user_data, name},
+                          gate_.next_serial());
+    }
+    subscribe_expression_free(expression);
+    release(displaced);
+  }
+
+  /* Calls the callback of the first live entry named topic2, through
+   * invoke(callback, user_data); false when there is none. */
+  template <class Invoke> bool deliver(const char *topic2, Invoke invoke) {
+    CallbackGate::Call call;
+    Callback callback = nullptr;
+    gpointer user_data = nullptr;
+    {
+      std::lock_guard<Mutex> lock(gate_.mutex);
+      int target = -1;
+      for (int i = 0; i < IMAGE_SOURCES && target < 0; i++)
+        if (table_[i].subscription_id > 0 && g_strcmp0(table_[i].channel_name, topic2) == 0)
+          target = i;
+      if (target < 0 || table_[target].callback == nullptr)
+        return false;
+      callback = table_[target].callback;
+      user_data = table_[target].user_data;
+      gate_.enter(&call, serials_[target]);
+    }
+    invoke(callback, user_data);
+    std::lock_guard<Mutex> lock(gate_.mutex);
+    gate_.leave(&call);
+    return true;
+  }
+
+private:
+  /* With the lock held: puts with into entry i and returns what it held,
+   * once no callback of that is under way on another thread any more. The
+   * entry is written before the wait, so that nothing can slip in
+   * between. */
+  ChannelSubscriber<Callback> replace(int i, const ChannelSubscriber<Callback> &with,
+                                      guint64 serial) {
+    ChannelSubscriber<Callback> old = table_[i];
+    guint64 old_serial = serials_[i];
+    table_[i] = with;
+    serials_[i] = serial;
+    if (old.consumer != nullptr)
+      gate_.wait_idle(old_serial);
+    return old;
+  }
+
+  /* Without the lock: ends the subscription of an entry that held a
+   * consumer (whatever its id), then frees the consumer and the channel name;
+   * an error of the bus is dropped. */
+  static void release(const ChannelSubscriber<Callback> &entry) {
+    if (entry.consumer == nullptr)
+      return;
+    GError *error = nullptr;
+    event_consumer_unsubscribe(entry.consumer, entry.subscription_id, &error);
+    event_consumer_free(entry.consumer);
+    g_free(entry.channel_name);
+    if (error != nullptr)
+      g_error_free(error);
+  }
+
+  ChannelSubscriber<Callback> table_[IMAGE_SOURCES] = {};
+  guint64 serials_[IMAGE_SOURCES] = {};
+  gint32 initialised_ = 0;
+  CallbackGate gate_;
+};
+
+} // namespace tour_events

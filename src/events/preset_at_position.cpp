@@ -1,0 +1,43 @@
+#define G_LOG_DOMAIN "preset_at_position"
+
+#include "base/tour_api.h"
+#include "events/channel_subscriptions.h"
+
+namespace {
+
+tour_events::ChannelFamily<PresetEventCallback> presets;
+
+void preset_event_handler(Event *event, gpointer) {
+  if (event_get_index(event, "topic2") >= 0 && event_get_index(event, "on_preset") >= 0 &&
+      event_get_index(event, "PresetToken") >= 0) {
+    const gchar *topic2 = event_get_value(event, "topic2");
+    const gchar *on_preset = event_get_value(event, "on_preset");
+    const gchar *token = event_get_value(event, "PresetToken");
+    if (topic2 != nullptr && on_preset != nullptr && token != nullptr &&
+        g_ascii_strtoll(token, nullptr, 10) != -1)
+      presets.deliver(topic2, [on_preset](PresetEventCallback callback, gpointer user_data) {
+        callback(user_data, (gint32)(guint32)g_ascii_strtoll(on_preset, nullptr, 10));
+      });
+  }
+  event_free(event);
+}
+
+} // namespace
+
+TOUR_API void initialize_subscriber_queue(void) { presets.init_table(); }
+
+TOUR_API void preset_events_cleanup(gint32 channel) {
+  if (channel == -1)
+    return;
+  tour_assert(channel > 0 && channel <= IMAGE_SOURCES);
+  presets.disable(channel);
+}
+
+TOUR_API void preset_events_init(PresetEventCallback callback, gpointer user_data,
+                                 gint32 channel) {
+  tour_assert(callback != NULL);
+  tour_assert(user_data != NULL);
+  tour_assert(channel > 0 && channel <= IMAGE_SOURCES);
+  preset_events_cleanup(channel);
+  presets.enable(callback, user_data, channel, "PTZPresets", preset_event_handler);
+}

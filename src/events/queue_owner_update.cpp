@@ -1,0 +1,95 @@
+#define G_LOG_DOMAIN "queue_owner_update"
+
+#include <eventbus.h>
+#include <mutex>
+
+#include "base/tour_api.h"
+#include "events/callback_gate.h"
+#include "recordedtour/events.h"
+
+namespace {
+
+/* The process's one control-queue subscription. */
+struct ControlQueueSubscription {
+  EventConsumer *consumer;
+  gint32 subscription_id; /* subscribed only while greater than 0 */
+  ControlQueueOwnerCallback callback;
+  gpointer user_data;
+};
+
+ControlQueueSubscription record;
+guint64 record_serial; /* of the callback in the record, for the gate */
+tour_events::CallbackGate gate;
+
+void control_queue_event_handler(Event *event, gpointer) {
+  if (event_get_index(event, "queue_owner") >= 0 &&
+      event_get_index(event, "PTZConfigurationToken") >= 0) {
+    const gchar *owner = event_get_value(event, "queue_owner");
+    const gchar *token_text = event_get_value(event, "PTZConfigurationToken");
+    if (owner != nullptr && token_text != nullptr) {
+      gint32 token = (gint32)(guint32)g_ascii_strtoll(token_text, nullptr, 10);
+      tour_events::CallbackGate::Call call;
+      ControlQueueOwnerCallback callback;
+      gpointer user_data;
+      {
+        std::lock_guard<tour_events::Mutex> lock(gate.mutex);
+        callback = record.callback;
+        user_data = record.user_data;
+        if (callback != nullptr)
+          gate.enter(&call, record_serial);
+      }
+      if (callback != nullptr) {
+        callback(user_data, token, owner);
+        std::lock_guard<tour_events::Mutex> lock(gate.mutex);
+        gate.leave(&call);
+      }
+    }
+  }
+  event_free(event);
+}
+
+} // namespace
+
+TOUR_API void control_queue_events_init(ControlQueueOwnerCallback callback,
+                                        gpointer user_data) {
+  tour_assert(callback != NULL);
+  EventConsumer *consumer = event_consumer_new("Consumer");
+  {
+    std::lock_guard<tour_events::Mutex> lock(gate.mutex);
+    record.consumer = consumer;
+    record.callback = callback;
+    record.user_data = user_data;
+    record_serial = gate.next_serial();
+  }
+  SubscribeExpression *expression = subscribe_expression_new();
+  subscribe_expression_add_key_value(expression, "topic0", "PTZController");
+  subscribe_expression_add_key_value(expression, "topic1", "ControlQueue");
+  gint32 id = event_consumer_subscribe(consumer, expression, control_queue_event_handler,
+                                       nullptr);
+  {
+    std::lock_guard<tour_events::Mutex> lock(gate.mutex);
+    record.subscription_id = id;
+    if (id <= 0) /* refused: cleanup will not release it */
+      record.consumer = nullptr;
+  }
+  if (id <= 0)
+    event_consumer_free(consumer);
+  subscribe_expression_free(expression);
+}
+
+TOUR_API void control_queue_events_cleanup(void) {
+  ControlQueueSubscription taken;
+  {
+    std::lock_guard<tour_events::Mutex> lock(gate.mutex);
+    if (record.subscription_id <= 0)
+      return;
+    taken = record;
+    record = {};
+    gate.wait_idle(record_serial);
+  }
+  GError *error = nullptr;
+  event_consumer_unsubscribe(taken.consumer, taken.subscription_id, &error);
+  event_consumer_free(taken.consumer);
+  if (error != nullptr)
+    g_error_free(error);
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "expected_response.h"
+#include "harness/log_capture.h"
+#include "harness/sandbox.h"
+#include "recordedtour/cgi.h"
+#include "xml_check.h"
+
+namespace {
+
+using ResponseBuilders = tour_test::SandboxTest;
+
+using namespace cgi_test;
+
+/* A list of tours that owns its records and strings. */
+struct TourList {
+  std::vector<std::string> texts;
+  std::vector<RecordingListEntry> records;
+  GPtrArray *array = g_ptr_array_new();
+
+  TourList(std::initializer_list<std::tuple<int, const char *, const char *, int, int>> tours) {
+    texts.reserve(2 * tours.size());
+    records.reserve(tours.size());
+    for (const auto &[id, name, status, camera, delay] : tours) {
+      texts.push_back(name);
+      char *n = texts.back().data();
+      texts.push_back(status);
+      records.push_back({id, n, texts.back().data(), camera, delay});
+    }
+    for (auto &r : records)
+      g_ptr_array_add(array, &r);
+  }
+  ~TourList() { g_ptr_array_free(array, TRUE); }
+};
+
+struct BuilderCase {
+  const char *name;
+  std::function<gint32(char *)> build;
+  std::string expected_body;
+};
+
+TEST_F(ResponseBuilders, WriteTheExactResponseWithAWellFormedBody) {
+  TourList none({});
+  TourList one({{4, "Parking lot", "stopped", 1, 60}});
+  TourList three({{0, "Entrance", "playing", 1, 60},
+                  {7, "Loading bay", "recording", 2, 15},
+                  {-1, "Roof", "stopped", 11, 0}});
+  const BuilderCase cases[] = {
+      {"general success", [](char *b) { return tour_cgi_http_generate_general_success_message(b, 1.0f); },
+       body("<Success><GeneralSuccess/></Success>")},
+      {"record success", [](char *b) { return tour_cgi_http_generate_record_success_message(b, 42, 1.0f); },
+       body("<Success><RecordSuccess><RecordingId>42</RecordingId></RecordSuccess></Success>")},
+      {"record success -1", [](char *b) { return tour_cgi_http_generate_record_success_message(b, -1, 1.0f); },
+       body("<Success><RecordSuccess><RecordingId>-1</RecordingId></RecordSuccess></Success>")},
+      {"record success INT_MIN",
+       [](char *b) { return tour_cgi_http_generate_record_success_message(b, INT_MIN, 1.0f); },
+       body("<Success><RecordSuccess><RecordingId>-2147483648</RecordingId></RecordSuccess></Success>")},
+      {"empty list", [&](char *b) { return tour_cgi_http_generate_list_success_message(b, none.array, 1.0f); },
+       body("<Success><ListSuccess></ListSuccess></Success>")},
+      {"list of one", [&](char *b) { return tour_cgi_http_generate_list_success_message(b, one.array, 1.0f); },
+       body("<Success><ListSuccess>" + list_entry(4, "Parking lot", "stopped", 1, 60) +
+            "</ListSuccess></Success>")},
+      {"list of three", [&](char *b) { return tour_cgi_http_generate_list_success_message(b, three.array, 1.0f); },
+       body("<Success><ListSuccess>" + list_entry(0, "Entrance", "playing", 1, 60) +
+            list_entry(7, "Loading bay", "recording", 2, 15) + list_entry(-1, "Roof", "stopped", 11, 0) +
+            "</ListSuccess></Success>")},
+      {"schema versions, envelope 2.0",
+       [](char *b) { return tour_cgi_http_generate_gsv_success_message(b, 2.0f); },
+       body("<Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>1.0</VersionNumber>"
+            "<Deprecated>false</Deprecated></SchemaVersion></GetSchemaVersionsSuccess></Success>",
+            "2.0")},
+      {"general error", [](char *b) {
+         return tour_cgi_http_generate_general_error_message(b, -70, "Unsupported schema version", 1.0f);
+       },
+       body(error_message(-70, "Unsupported schema version"))},
+      {"general error INT_MIN, percent signs", [](char *b) {
+         return tour_cgi_http_generate_general_error_message(b, INT_MIN, "100% %s %d%%", 1.0f);
+       },
+       body(error_message(INT_MIN, "100% %s %d%%"))},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    char buf[RESPONSE_BUFFER_SIZE];
+    memset(buf, 'x', sizeof buf);
+    const gint32 length = c.build(buf);
+    const std::string expected = response(c.expected_body);
+    ASSERT_EQ(length, (gint32)expected.size());
+    EXPECT_EQ(std::string(buf, (size_t)length), expected);
+    EXPECT_EQ(buf[length], '\0');
+    EXPECT_EQ((size_t)length, 61 + std::to_string(c.expected_body.size()).size() +
+                                  c.expected_body.size());
+    std::string errors;
+    EXPECT_TRUE(well_formed(c.expected_body, &errors)) << errors;
+  }
+  EXPECT_TRUE(tour_test::log_lines().empty());
+}
+
+TEST_F(ResponseBuilders, GeneralSuccessBodyIs224PlusTwiceTheNamespace) {
+  char buf[RESPONSE_BUFFER_SIZE];
+  const gint32 length = tour_cgi_http_generate_general_success_message(buf, 1.0f);
+  const size_t body_length = 224 + 2 * namespace_uri().size();
+  const std::string digits = std::to_string(body_length);
+  EXPECT_EQ((size_t)length, 61 + digits.size() + body_length);
+  EXPECT_NE(strstr(buf, ("\r\nContent-Length: " + digits + "\r\n\r\n<?xml").c_str()), nullptr);
+}
+
+/* The check itself must bite, or the cases above prove nothing. */
+TEST_F(ResponseBuilders, XmllintRejectsABrokenBody) {
+  std::string errors;
+  EXPECT_FALSE(well_formed(body(error_message(1, "a < b")), &errors));
+  EXPECT_FALSE(well_formed(body(error_message(1, "\x01")), &errors));
+  EXPECT_FALSE(well_formed(body(error_message(1, "\xff")), &errors));
+}
+
+TEST(ResponseBuildersDeathTest, NullArgumentsEndTheProcess) {
+  char buf[RESPONSE_BUFFER_SIZE];
+  EXPECT_DEATH(tour_cgi_http_generate_general_success_message(nullptr, 1.0f),
+               "tour_cgi_http.*buf != NULL");
+  EXPECT_DEATH(tour_cgi_http_generate_record_success_message(nullptr, 1, 1.0f), "buf != NULL");
+  EXPECT_DEATH(tour_cgi_http_generate_gsv_success_message(nullptr, 1.0f), "buf != NULL");
+  EXPECT_DEATH(tour_cgi_http_generate_list_success_message(buf, nullptr, 1.0f), "entries != NULL");
+  EXPECT_DEATH(tour_cgi_http_generate_general_error_message(buf, 1, nullptr, 1.0f),
+               "description != NULL");
+  const auto list_with_null_name = [&buf] {
+    RecordingListEntry entry = {1, nullptr, const_cast<char *>("stopped"), 1, 60};
+    GPtrArray *entries = g_ptr_array_new();
+    g_ptr_array_add(entries, &entry);
+    tour_cgi_http_generate_list_success_message(buf, entries, 1.0f);
+  };
+  EXPECT_DEATH(list_with_null_name(), "entry->nice_name != NULL");
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# tourctl respond: the printed response is the one the CGI would send (its
+# Content-Length matches its body, which xmllint parses), --body prints the
+# body alone, and wrong command lines are refused. "respond list" runs on
+# the sandboxed build of tourctl (tests/tourctl), with a catalogue and a
+# semaphore of its own: the shipped tool would read the real ones.
+set -euo pipefail
+tourctl=$1 xmllint=$2 sandboxed=$3
+fail() { echo "FAIL: $*"; exit 1; }
+
+check() { # check EXPECTED_TEXT ARGS...: full response, then --body
+  local want=$1; shift
+  local header length
+  "$tourctl" "$@" > "$dir/full"
+  "$tourctl" "$@" --body > "$dir/body"
+  header=$(head -c 17 "$dir/full")
+  [ "$header" = $'HTTP/1.0 200 OK\r' ] || fail "$*: status line '$header'"
+  length=$(sed -n 's/^Content-Length: \([0-9]*\)\r$/\1/p' "$dir/full")
+  [ "$length" = "$(stat -c %s "$dir/body")" ] || fail "$*: Content-Length $length"
+  cmp -s <(tail -c "$length" "$dir/full") "$dir/body" || fail "$*: --body differs"
+  "$xmllint" --noout "$dir/body" || fail "$*: body not well-formed"
+  grep -qF -- "$want" "$dir/body" || fail "$*: no '$want' in $(cat "$dir/body")"
+}
+
+dir=$(mktemp -d)
+sem="tourctl-respond.$$.$RANDOM"
+export TOURCTL_SANDBOX_ETC_DIR=$dir/etc TOURCTL_SANDBOX_TMP_DIR=$dir/tmp TOURCTL_SANDBOX_SEM=$sem
+trap 'rm -rf "$dir"; rm -f "/dev/shm/sem.$sem"' EXIT
+mkdir -p "$dir/etc" "$dir/tmp"
+
+check '<GeneralSuccess/>' respond success
+check '<RecordingId>-1</RecordingId>' respond record -1
+check 'SchemaVersion="2.0"><Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>1.0<' \
+  respond schema --version 2.0
+check '<ErrorCode>7</ErrorCode><ErrorDescription>a &lt; b &amp; c</ErrorDescription>' \
+  respond error 7 'a < b & c'
+
+# The list, as the CGI builds it from the slots in use.
+real=$tourctl
+tourctl=$sandboxed
+"$tourctl" init > /dev/null
+check '<ListSuccess></ListSuccess>' respond list
+"$tourctl" create --id 3 --name Entrance > /dev/null
+"$tourctl" create --id 5 --name 'Gate&Yard' --camera 2 --status playing > /dev/null
+"$tourctl" set 0 loopdelay 15 > /dev/null
+check '<ListSuccess><RecordingInformation><RecordingId>3</RecordingId><NiceName>Entrance</NiceName><Status>stopped</Status><Camera>1</Camera><DefaultLoopDelay>15</DefaultLoopDelay></RecordingInformation><RecordingInformation><RecordingId>5</RecordingId><NiceName>Gate&amp;Yard</NiceName><Status>playing</Status><Camera>2</Camera><DefaultLoopDelay>60</DefaultLoopDelay></RecordingInformation></ListSuccess>' \
+  respond list
+tourctl=$real
+
+for bad in "respond record" "respond record x" "respond error 7" "respond success extra" \
+    "respond schema --version" "respond schema --version nan"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$tourctl" $bad > /dev/null 2>&1
+  rc=$?
+  set -e
+  [ "$rc" = 2 ] || fail "'$bad' exited $rc, not 2"
+done
+echo "tourctl respond: all checks passed"

@@ -1,0 +1,13 @@
+/* Well-formedness as judged by xmllint (libxml2), a parser not of this
+ * project. */
+#pragma once
+
+#include <string>
+
+namespace cgi_test {
+
+/* TRUE if xmllint parses document without a complaint; otherwise *errors
+ * holds what it said. */
+bool well_formed(const std::string &document, std::string *errors);
+
+} // namespace cgi_test

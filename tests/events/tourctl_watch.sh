@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# tourctl events watch in one process sees the events that tourctl sim event
+# publishes from others, through a private message bus.
+set -euo pipefail
+tourctl=$1
+command -v dbus-daemon >/dev/null || { echo "SKIP: no dbus-daemon"; exit 0; }
+dir=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-events-XXXXXX")
+daemon= watch=
+trap 'kill $daemon $watch 2>/dev/null; rm -rf "$dir"' EXIT
+mkfifo "$dir/address" "$dir/watch"
+
+# The limits of read -t only keep a broken build from hanging.
+dbus-daemon --session --nofork --print-address=1 --address="unix:dir=$dir" \
+  >"$dir/address" 2>/dev/null &
+daemon=$!
+exec 3<"$dir/address"
+read -r -t 60 -u 3 EVENTBUS_ADDRESS
+export EVENTBUS_ADDRESS
+
+"$tourctl" events watch --channel 3 --channel 11 --count 5 >"$dir/watch" &
+watch=$!
+exec 4<"$dir/watch"
+read -r -t 60 -u 4 ready
+[ "$ready" = "# watching the control queue and, on channel 3 11, presets and movement" ] \
+  || { echo "watch said: $ready"; exit 1; }
+
+"$tourctl" sim event preset 4 1          # a channel not watched
+"$tourctl" sim event preset 3 2 -1       # dropped: token -1
+"$tourctl" sim event owner 4294967297 ptz-ui
+"$tourctl" sim event preset 11 2
+"$tourctl" sim event move 3 -1
+
+# Two channels watched: each preset or movement event reaches the library
+# through both channels' subscriptions, and its channel's callback twice.
+expected=("owner token=1 owner=ptz-ui" "preset channel=11 on_preset=2"
+  "preset channel=11 on_preset=2" "move channel=3 is_moving=1" "move channel=3 is_moving=1")
+for want in "${expected[@]}"; do
+  read -r -t 60 -u 4 line || { echo "missing: $want"; exit 1; }
+  # Each line starts with the time.
+  [[ "$line" =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\ (.*)$ ]] && [ "${BASH_REMATCH[1]}" = "$want" ] \
+    || { echo "expected '$want', got '$line'"; exit 1; }
+done
+wait "$watch"
+watch=
+echo "watch saw the events"
