@@ -3,6 +3,7 @@
 # the packages that are missing. Safe to run again.
 #
 #   scripts/setup.sh                       the native build and tests
+#   scripts/setup.sh fuzz                  also the libFuzzer build
 #   scripts/setup.sh --cross [arm64|armhf|all]
 #                                          also the cross compilers, the
 #                                          target's libraries (Debian multiarch)
@@ -26,18 +27,19 @@ if [ "${1:-}" = --cross ]; then
   case "${2:-all}" in
     all) arches=(arm64 armhf) ;;
     arm64|armhf) arches=("$2") ;;
-    *) echo "usage: $0 [--cross [arm64|armhf|all]]" >&2; exit 2 ;;
+    *) echo "usage: $0 [fuzz | --cross [arm64|armhf|all]]" >&2; exit 2 ;;
   esac
-elif [ $# -gt 0 ]; then
-  echo "usage: $0 [--cross [arm64|armhf|all]]" >&2; exit 2
+elif [ $# -gt 0 ] && [ "$1" != fuzz ]; then
+  echo "usage: $0 [fuzz | --cross [arm64|armhf|all]]" >&2; exit 2
 fi
 for a in "${arches[@]}"; do
   # Host side: the cross compilers and the emulator the tests run under.
   packages+=(crossbuild-essential-"$a" dpkg-dev qemu-user)
-  # Target side: what the library and its tests link, and the run-time
-  # libraries that the test programs load under the emulator (C++, ASan, UBSan).
+  # Target side: what the library and its tests link (GLib, GoogleTest,
+  # libxml2 of the CGI tests), and the run-time libraries that the test
+  # programs load under the emulator (C++, ASan, UBSan).
   packages+=(libglib2.0-dev:"$a" libgtest-dev:"$a" libgmock-dev:"$a" libstdc++6:"$a"
-    libasan8:"$a" libubsan1:"$a")
+    libxml2-dev:"$a" libasan8:"$a" libubsan1:"$a")
 done
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -38,12 +38,15 @@ set(ENV{PKG_CONFIG_PATH} "")
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 set(PKG_CONFIG_USE_CMAKE_PREFIX_PATH OFF)
 
-# ctest runs every target program through qemu-user. Children that a test
-# starts (a script's tourctl, a staged consumer) get the same emulator from
+# ctest runs every target program through qemu-user, by way of qemu-run.sh
+# (which lets a program execute itself again). Children that a test starts (a
+# script's tourctl, a staged consumer) get the same emulator from
 # TOUR_TEST_EMULATOR, which the test suite hands to every test.
 find_program(TOUR_QEMU_USER NAMES ${TOUR_QEMU_NAME} ${TOUR_QEMU_NAME}-static)
 if(TOUR_QEMU_USER)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOUR_QEMU_USER})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-run.sh ${TOUR_QEMU_USER})
+else()
+  message(WARNING "${TOUR_QEMU_NAME} not found (package qemu-user): the tests cannot run")
 endif()
 
 set(CMAKE_SKIP_INSTALL_RPATH ON)
