@@ -54,6 +54,13 @@ for t in "${targets[@]}"; do
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     suite "build-$t-asan" -DTOUR_SANITIZE=ON
-  echo "not run for $t: the benchmarks (times under an emulator say nothing about the target)"
+  case "$t" in
+    armhf) tsan="GCC has no ThreadSanitizer for 32-bit ARM" ;;
+    *) tsan="it re-executes /proc/self/exe at start-up, which an ARM program cannot do under qemu-user" ;;
+  esac
+  echo "not run for $t:"
+  echo "  the ThreadSanitizer build: $tsan"
+  echo "  valgrind: it checks programs of the build machine only, here it would check qemu"
+  echo "  the benchmarks: times under an emulator say nothing about the target"
 done
 exit "$status"
