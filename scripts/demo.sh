@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds a development build whose
 # catalogue directory, temporary directory and semaphore are its own (inside
-# build-demo/), and runs a short tourctl session against it. Nothing on the
-# host outside the checkout is changed: the build's library and tourctl know
-# only build-demo/root/, and the semaphore is removed from /dev/shm at the end.
+# build-demo/), runs `tourctl demo` (a tour recorded and played on the
+# simulated platform, every step narrated), then a short tourctl session,
+# command by command. Nothing on the host outside the checkout is changed: the
+# build's library and tourctl know only build-demo/root/, the simulated status
+# cache and event bus live there too, and the semaphore is removed from
+# /dev/shm at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,9 +16,14 @@ sem=recordedtour-demo
 cmake -S . -B build-demo -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF \
   -DTOUR_DEV_ETC_DIR="$root/etc/recordedtour" -DTOUR_DEV_TMP_DIR="$root/tmp" \
   -DTOUR_DEV_SEM_NAME="$sem" >/dev/null
-cmake --build build-demo -j "$(nproc)" >/dev/null
+jobs=$(nproc)
+cmake --build build-demo -j "$((jobs < 8 ? jobs : 8))" >/dev/null
 rm -rf "$root" && mkdir -p "$root/etc/recordedtour" "$root/tmp"
 trap 'rm -f "/dev/shm/sem.$sem"' EXIT
+# The simulated status cache's store; the event bus stays inside each process
+# until the session below starts a message bus of its own.
+export STATUSCACHE_SIM_DIR=$root/statuscache
+unset EVENTBUS_ADDRESS
 
 tourctl=build-demo/tools/tourctl/tourctl
 say() { printf '\n# %s\n' "$*"; }
@@ -26,8 +34,18 @@ run() {
   [ "$rc" -eq 0 ] || echo "(exit status $rc)"
 }
 
-echo "tourctl demo: catalogue $root/etc/recordedtour/recordedtour.conf,"
-echo "semaphore /dev/shm/sem.$sem (removed at the end)"
+echo "\$ tourctl demo"
+"$tourctl" demo
+
+say "What the demo left: its tour in the catalogue and its recording in storage. Both are removed for the session below."
+run list
+run recording ls
+run delete 0
+run recording rm 0
+
+printf '\n\n# A tourctl session, command by command: catalogue %s,\n' \
+  "$root/etc/recordedtour/recordedtour.conf"
+echo "# semaphore /dev/shm/sem.$sem (removed at the end)"
 
 say "A fresh catalogue: ten free slots, each with the keys name, status, id, camera, loopdelay."
 run init
@@ -63,7 +81,6 @@ say "The catalogue file itself:"
 sed -n '/^\[recordedtour1\]/,/^$/p' "$root/etc/recordedtour/recordedtour.conf"
 
 say "The simulated status cache: a position published by one process and read through the library by others, also over two failed reads."
-export STATUSCACHE_SIM_DIR=$root/statuscache
 run sim position 1200 -350 4000
 run position
 run sim short-reads 2 0

@@ -29,6 +29,8 @@ __attribute__((constructor)) static void sandbox_paths(void) {
 }
 
 const char *tourctl_etc_dir(void) { return tour_etc_dir(); }
+const char *tourctl_tmp_dir(void) { return tour_tmp_dir(); }
+const char *tourctl_sem_name(void) { return tour_sem_name(); }
 
 void openlog(const char *ident, int option, int facility) {
   (void)ident;

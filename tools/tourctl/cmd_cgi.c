@@ -9,6 +9,7 @@
 #include <recordedtour/cgi.h>
 
 #include "catalogue_common.h"
+#include "respond.h"
 #include "tourctl.h"
 
 /* What every respond command takes besides its own arguments. */
@@ -105,10 +106,7 @@ static gint32 build_error(char *buf, const struct respond_options *o, int *rc) {
   return tour_cgi_http_generate_general_error_message(buf, code, o->args[1], o->version);
 }
 
-/* The list of the catalogue's slots in use, as the CGI answers a list
- * request: a catalogue that does not load lists no tours. */
-static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {
-  catalogue_open();
+gint32 tourctl_respond_list(char *buf, float version, int *rc) {
   gint32 *slots = NULL;
   const gint32 count = tour_key_file_recorded_tour_get_recorded_tours(&slots);
   RecordedTourInfo infos[CATALOGUE_SLOTS];
@@ -127,12 +125,18 @@ static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {
     entries[i].default_loop_delay = infos[i].loopdelay;
     g_ptr_array_add(list, &entries[i]);
   }
-  catalogue_close();
   g_free(slots);
   gint32 length = -1;
   if (*rc == TOURCTL_OK)
-    length = tour_cgi_http_generate_list_success_message(buf, list, o->version);
+    length = tour_cgi_http_generate_list_success_message(buf, list, version);
   g_ptr_array_free(list, TRUE);
+  return length;
+}
+
+static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {
+  catalogue_open();
+  const gint32 length = tourctl_respond_list(buf, o->version, rc);
+  catalogue_close();
   return length;
 }
 

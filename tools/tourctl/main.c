@@ -15,6 +15,7 @@ static const struct tourctl_command *const tables[] = {
     tourctl_recording_commands,
     tourctl_cgi_commands,
     tourctl_events_commands,
+    tourctl_demo_commands,
 };
 
 int tourctl_fail(int code, const char *format, ...) {

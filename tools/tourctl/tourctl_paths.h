@@ -7,5 +7,9 @@
 
 /* The directory of the catalogue and of the recording files. */
 const char *tourctl_etc_dir(void);
+/* The directory of the temporary recording files. */
+const char *tourctl_tmp_dir(void);
+/* The name of the catalogue semaphore (without the leading slash). */
+const char *tourctl_sem_name(void);
 
 #endif

@@ -1,0 +1,17 @@
+/* The CGI's responses as tourctl builds them, for the commands that print
+ * one besides tourctl respond. */
+#ifndef TOURCTL_RESPOND_H
+#define TOURCTL_RESPOND_H
+
+#include <glib.h>
+
+/* Builds the list response for the catalogue's slots in use, the way the CGI
+ * answers a list request (a catalogue that does not load lists no tours),
+ * into buf (RESPONSE_BUFFER_SIZE bytes), stamped with version. Runs inside
+ * the caller's catalogue_open/catalogue_close. Returns the length, or a
+ * negative number: -100 when the response does not fit, -1 when a slot could
+ * not be read (*rc is then TOURCTL_FAILED and the failure printed). *rc must
+ * be TOURCTL_OK on entry. */
+gint32 tourctl_respond_list(char *buf, float version, int *rc);
+
+#endif
