@@ -28,11 +28,14 @@ scripts/setup.sh --cross "$which"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 status=0
-# suite BUILD_DIR [CMAKE_ARGS...]: configures, builds and runs one tree for $triplet.
+# suite BUILD_DIR [CMAKE_ARGS...]: configures, builds and runs one tree for
+# $triplet, installed (by abi.staged_install) where Debian puts the target's
+# libraries.
 suite() {
   local build=$1; shift
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" \
-    -DCMAKE_INSTALL_PREFIX=/usr -DTOUR_BUILD_BENCH=OFF "$@" >/dev/null
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$triplet" \
+    -DTOUR_BUILD_BENCH=OFF "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
   local console=$build/ctest-console.log
   ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$console" \

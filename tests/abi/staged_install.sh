@@ -41,12 +41,18 @@ done
 # libraries that librecordedtour.so needs in turn.
 "${CC:-gcc}" -std=c99 -Wall -Wextra -pedantic -Werror "$consumer_c" -o "$stage/consumer" \
   $("$pkg_config" --cflags --libs recordedtour) -Wl,-rpath-link,"$libdir"
+# Each consumer is built for the library's machine (the target's, in a cross
+# build) before it runs.
 machine() { readelf -h "$1" | sed -n 's/^ *Machine: *//p'; }
-[ "$(machine "$stage/consumer")" = "$(machine "$libdir/librecordedtour.so.1")" ] \
-  || { echo "consumer built for $(machine "$stage/consumer"), library for $(machine "$libdir/librecordedtour.so.1")"; exit 1; }
+same_machine() {
+  [ "$(machine "$1")" = "$(machine "$libdir/librecordedtour.so.1")" ] \
+    || { echo "$1 built for $(machine "$1"), the library for $(machine "$libdir/librecordedtour.so.1")"; exit 1; }
+}
+same_machine "$stage/consumer"
 "${run[@]}" "$stage/consumer"
 
 cmake -S "$consumer_cmake" -B "$stage/cmake-consumer" \
   -DCMAKE_PREFIX_PATH="$stage$prefix" -DCONSUMER_SOURCE="$consumer_c" >/dev/null
 cmake --build "$stage/cmake-consumer" >/dev/null
+same_machine "$stage/cmake-consumer/consumer"
 "${run[@]}" "$stage/cmake-consumer/consumer"
