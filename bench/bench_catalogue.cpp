@@ -2,19 +2,23 @@
 // and whole-file rewrites that the operation must do (one load, plus one
 // rewrite per value it sets), done directly with GLib on the same catalogue
 // in the same iteration. Each benchmark reports the operation's time, the
-// floor's time ("floor_us") and their ratio ("ratio"); the summary at the end
-// takes the medians when the run has repetitions.
+// floor's time ("floor_us") and their ratio ("ratio"), and how long the
+// operation held the catalogue semaphore ("hold_us", the median of the run's
+// iterations); the summary at the end takes the medians when the run has
+// repetitions.
 //
 // The catalogue lives in a directory of the benchmark's own (on /dev/shm when
-// there is one, else in the current directory), set through the library's
-// test seam together with a semaphore name of its own; both are removed at
-// the end.
+// there is one, else in the current directory; --catalogue_dir=DIR puts it
+// below DIR instead), set through the library's test seam together with a
+// semaphore name of its own; both are removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <string.h>
 #include <glib.h>
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include <recordedtour/catalogue.h>
 
 #include "base/paths.h"
+#include "semaphore_hold.h"
 
 namespace {
 
@@ -98,17 +103,25 @@ struct Case {
 void run_case(benchmark::State &state, const Case &c) {
   restore();
   double op_total = 0, floor_total = 0;
+  std::vector<double> holds;
   for (auto _ : state) {
+    semaphore_hold::reset();
     double op = seconds_of(c.op);
+    holds.push_back(semaphore_hold::seconds());
     if (c.mutates)
       restore();
     floor_total += seconds_of(c.floor);
     op_total += op;
     state.SetIterationTime(op);
   }
+  /* init_finalize leaves no handle; the operations after it must still
+   * run under the semaphore, as a caller's do. */
+  tour_key_file_init();
   double n = (double)state.iterations();
   state.counters["floor_us"] = floor_total / n * 1e6;
   state.counters["ratio"] = floor_total > 0 ? op_total / floor_total : 0;
+  std::nth_element(holds.begin(), holds.begin() + holds.size() / 2, holds.end());
+  state.counters["hold_us"] = holds.empty() ? 0 : holds[holds.size() / 2] * 1e6;
 }
 
 void expect(bool ok) {
@@ -217,23 +230,24 @@ public:
       Row &row = rows_[r.run_name.function_name];
       if (median || !row.median) {
         row = {median, r.GetAdjustedRealTime(), r.counters.at("floor_us").value,
-               r.counters.at("ratio").value};
+               r.counters.at("ratio").value, r.counters.at("hold_us").value};
       }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    printf("\n%-32s %10s %10s %7s\n", "operation", "op us", "floor us",
-           "ratio");
+    printf("\n%-32s %10s %10s %7s %10s\n", "operation", "op us", "floor us",
+           "ratio", "hold us");
     for (const auto &[name, row] : rows_)
-      printf("%-32s %10.1f %10.1f %7.3f%s\n", name.c_str(), row.time_us,
-             row.floor_us, row.ratio, row.ratio > 1.15 ? "  over 1.15" : "");
+      printf("%-32s %10.1f %10.1f %7.3f %10.1f%s\n", name.c_str(), row.time_us,
+             row.floor_us, row.ratio, row.hold_us,
+             row.ratio > 1.15 ? "  over 1.15" : "");
   }
 
 private:
   struct Row {
     bool median = false;
-    double time_us = 0, floor_us = 0, ratio = 0;
+    double time_us = 0, floor_us = 0, ratio = 0, hold_us = 0;
   };
   std::map<std::string, Row> rows_;
 };
@@ -243,6 +257,10 @@ private:
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   std::string base = g_file_test("/dev/shm", G_FILE_TEST_IS_DIR) ? "/dev/shm" : ".";
+  const char *dir_flag = "--catalogue_dir=";
+  for (int i = 1; i < argc; i++)
+    if (strncmp(argv[i], dir_flag, strlen(dir_flag)) == 0)
+      base = argv[i] + strlen(dir_flag);
   std::string root_template = base + "/recordedtour-bench.XXXXXX";
   std::vector<char> root(root_template.begin(), root_template.end());
   root.push_back('\0');

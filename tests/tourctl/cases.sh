@@ -11,16 +11,26 @@
 #                                      that cannot be written (root only)
 #   cases.sh recording SANDBOXED       the recording commands, on a sandbox
 #                                      recording and temporary directory
+#   cases.sh unlock SANDBOXED PROBE    unlock, on the sandbox's semaphore as
+#                                      sem_probe processes leave it
 set -uo pipefail
-# In a cross build tourctl runs through $TOUR_TEST_EMULATOR, which the suite
-# hands to every test (empty in a native build).
-mode=$1 tourctl=$2
+# In a cross build tourctl (and the probe) run through $TOUR_TEST_EMULATOR,
+# which the suite hands to every test (empty in a native build).
+mode=$1 tourctl=$2 probe=${3:-}
+# The name the kernel gives the probe's process: under emulation that of the
+# emulator (the process runs qemu), which tourctl unlock then reports.
+probe_name=sem_probe
+if [ -n "${TOUR_TEST_EMULATOR:-}" ]; then
+  probe_name=$(basename "${TOUR_TEST_EMULATOR##* }" | cut -c1-15)
+  echo "under emulation the probe's process is named $probe_name"
+fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-test.XXXXXX")
 sem="tourctl-test.$$.$RANDOM"
 export TOURCTL_SANDBOX_ETC_DIR=$root/etc TOURCTL_SANDBOX_TMP_DIR=$root/tmp \
   TOURCTL_SANDBOX_SEM=$sem
-trap 'rm -rf "$root"; rm -f "/dev/shm/sem.$sem"' EXIT
+probe_pid=
+trap 'stop_probe; rm -rf "$root"; rm -f "/dev/shm/sem.$sem"' EXIT
 mkdir -p "$root/etc" "$root/tmp"
 conf=$root/etc/recordedtour.conf
 
@@ -34,11 +44,14 @@ fail() {
 # An expectation: "-" for empty, "=TEXT" for exactly TEXT (\n for line
 # breaks), "@NAME" for exactly ${expected[NAME]}, or an extended regular
 # expression found somewhere in the text.
-# $conf and $root in an expectation stand for the sandbox's paths.
+# $conf and $root in an expectation stand for the sandbox's paths, $sem for
+# its semaphore and $probe_name for the name of the probe's process.
 matches() {
   local text=$1 want=$2
   want=${want//'$conf'/$conf}
   want=${want//'$root'/$root}
+  want=${want//'$sem'/$sem}
+  want=${want//'$probe_name'/$probe_name}
   case $want in
   -) [ -z "$text" ] ;;
   =*) [ "$text" = "$(printf '%b' "${want#=}")" ] ;;
@@ -72,6 +85,44 @@ run_table() {
   done
 }
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+
+# A sem_probe process in the background that holds or opens the semaphore
+# (start_probe hold|open), until stop_probe kills it.
+start_probe() {
+  ${TOUR_TEST_EMULATOR:-} "$probe" "$1" "$sem" >"$root/probe.out" &
+  probe_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$root/probe.out" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+stop_probe() {
+  [ -n "$probe_pid" ] || return 0
+  kill -KILL "$probe_pid" 2>/dev/null
+  wait "$probe_pid" 2>/dev/null
+  probe_pid=
+}
+sem_value_is() { [ "$(${TOUR_TEST_EMULATOR:-} "$probe" value "$sem")" = "$1" ]; }
+# unlock's refusal names the probe's process.
+unlock_names_probe() {
+  { ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1 || true; } | grep -qF "open in process $probe_pid ($probe_name)"
+}
+
+# As root: unlock run as nobody, on a semaphore made open to all, refuses
+# because it cannot read the maps of this shell (PID 1 in the test's PID
+# namespace). Not in a user namespace, where there is no other user.
+unlock_as_user_refuses() {
+  if [ -n "$userns" ]; then
+    echo "note: line $line skipped: no other user in a user namespace"
+    return 0
+  fi
+  chmod 666 "/dev/shm/sem.$sem" || return 1
+  local out rc=0
+  out=$(setpriv --reuid=65534 --regid=65534 --clear-groups ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1) || rc=$?
+  [ "$rc" = 1 ] && [[ $out =~ "memory maps of 1 (bash)".*"cannot be read".*"not posting (run as root)" ]] ||
+    { echo "  as nobody: exit $rc: $out"; return 1; }
+}
 
 # The bytes of a freshly generated catalogue.
 generated() {
@@ -131,6 +182,7 @@ help)
 0 | delete --help  | ^usage: tourctl delete SLOT\n | -
 0 | get --help     | ^usage: tourctl get SLOT KEY\n | -
 0 | set 3 --help   | ^usage: tourctl set SLOT KEY VALUE\n | -
+0 | unlock --help  | =usage: tourctl unlock\n  post the catalogue semaphore that a killed process left taken (only when no running process has it open) | -
 TABLE
   ;;
 catalogue)
@@ -278,8 +330,77 @@ recording)
 1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: failed (see the system log)
 TABLE
   ;;
+unlock)
+  run_table <<'TABLE'
+# No semaphore: nothing to do, and unlock does not make one.
+0 | unlock         | =semaphore $sem does not exist: nothing to unlock | -
+! | [ ! -e "/dev/shm/sem.$sem" ]
+2 | unlock now     | - | =tourctl: unlock: takes no arguments (try tourctl unlock --help)
+
+# Free, also while a process has it open: nothing to do, the value stays 1.
+! | ${TOUR_TEST_EMULATOR:-} "$probe" create "$sem"
+0 | unlock         | =semaphore $sem is free: nothing to unlock | -
+! | start_probe open
+0 | unlock         | =semaphore $sem is free: nothing to unlock | -
+! | stop_probe
+! | sem_value_is 1
+
+# Taken by a live process: refused, naming it; the value stays 0.
+! | start_probe hold
+1 | unlock         | - | ^tourctl: semaphore $sem is taken and open in process [0-9]+ \($probe_name\); not posting
+! | unlock_names_probe
+! | sem_value_is 0
+! | stop_probe
+! | sem_value_is 0
+TABLE
+  # unlock posts only when it can see every process's memory maps, which a
+  # test can promise only in a PID namespace of its own: there the processes
+  # are this shell, tourctl and the probes.
+  userns=
+  [ "$(id -u)" = 0 ] || userns=-r
+  if ! unshare $userns -p -f --mount-proc true 2>/dev/null; then
+    echo "$count cases, $failures failed; skipped the cases where unlock posts:" \
+      "no PID namespace of its own here (needs root, CAP_SYS_ADMIN or user namespaces)"
+    [ "$failures" -eq 0 ] && exit 77
+    exit 1
+  fi
+  export -f run_table matches fail trim start_probe stop_probe sem_value_is \
+    unlock_names_probe unlock_as_user_refuses
+  export tourctl probe probe_name root conf sem userns
+  unshare $userns -p -f --mount-proc bash -c '
+    declare -A expected
+    failures=0 count=0 probe_pid=
+    run_table
+    echo "$count cases, $failures failed"
+    [ "$failures" -eq 0 ]' <<'TABLE'
+# The holder was killed: nobody has it open, so unlock posts it, to 1.
+0 | unlock         | =semaphore $sem was taken and no running process had it open: posted, it is free again | -
+! | sem_value_is 1
+0 | unlock         | =semaphore $sem is free: nothing to unlock | -
+
+# Taken by a process that is gone, and open in one that waits for it:
+# refused as well, since unlock cannot tell a waiter from the holder.
+! | ${TOUR_TEST_EMULATOR:-} "$probe" take "$sem"
+! | start_probe open
+1 | unlock         | - | ^tourctl: semaphore $sem is taken and open in process [0-9]+ \($probe_name\); not posting
+! | unlock_names_probe
+! | stop_probe
+! | sem_value_is 0
+
+# A user who may open the semaphore but not read the maps of root's
+# processes (this shell) cannot rule them out: refused.
+! | unlock_as_user_refuses
+! | sem_value_is 0
+0 | unlock         | ^semaphore $sem was taken and no running process had it open: posted | -
+! | sem_value_is 1
+TABLE
+  inner=$?
+  echo "$count cases before, $failures failed"
+  [ "$failures" -eq 0 ] && exit $inner
+  exit 1
+  ;;
 *)
-  echo "usage: cases.sh help|catalogue|readonly|recording TOURCTL" >&2
+  echo "usage: cases.sh help|catalogue|readonly|recording|unlock TOURCTL [PROBE]" >&2
   exit 2
   ;;
 esac

@@ -10,6 +10,7 @@
 
 static const struct tourctl_command *const tables[] = {
     tourctl_catalogue_commands,
+    tourctl_catalogue_lock_commands,
     tourctl_recorded_tour_commands,
     tourctl_statuscache_commands,
     tourctl_recording_commands,

@@ -19,6 +19,7 @@ struct tourctl_command {
 
 /* Each table ends with an entry whose name is NULL. */
 extern const struct tourctl_command tourctl_catalogue_commands[];
+extern const struct tourctl_command tourctl_catalogue_lock_commands[];
 extern const struct tourctl_command tourctl_recorded_tour_commands[];
 extern const struct tourctl_command tourctl_statuscache_commands[];
 extern const struct tourctl_command tourctl_recording_commands[];

@@ -1,0 +1,13 @@
+// How long the catalogue semaphore is held. The benchmark program replaces
+// sem_wait and sem_post with versions that note the time from a wait that
+// succeeded to the next post, then do the C library's own work.
+#pragma once
+
+namespace semaphore_hold {
+
+// Forgets the holds noted so far.
+void reset();
+// The total time, in seconds, of the holds noted since reset().
+double seconds();
+
+} // namespace semaphore_hold

@@ -1,0 +1,50 @@
+/* A stand-in for the library's users of the catalogue semaphore, for the
+ * tests of tourctl unlock:
+ *
+ *   sem_probe create NAME   makes the semaphore (value 1) and exits
+ *   sem_probe take NAME     takes it and exits without giving it back, as a
+ *                           process killed while it holds it
+ *   sem_probe hold NAME     takes it, prints "held", then waits to be killed
+ *   sem_probe open NAME     opens it without taking it (a process waiting
+ *                           for its turn), prints "open", waits to be killed
+ *   sem_probe value NAME    prints its value */
+#include <fcntl.h>
+#include <semaphore.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+int main(int argc, char **argv) {
+  static const char *const words[] = {"create", "take", "hold", "open", "value"};
+  int known = 0;
+  for (size_t i = 0; argc == 3 && i < sizeof words / sizeof words[0]; i++)
+    known |= strcmp(argv[1], words[i]) == 0;
+  if (!known) {
+    fprintf(stderr, "usage: sem_probe create|take|hold|open|value NAME\n");
+    return 2;
+  }
+  const char *what = argv[1];
+  int creates = strcmp(what, "value") != 0;
+  sem_t *sem = creates ? sem_open(argv[2], O_CREAT, 0700, 1) : sem_open(argv[2], 0);
+  if (sem == SEM_FAILED) {
+    perror("sem_probe: sem_open");
+    return 1;
+  }
+  if (strcmp(what, "value") == 0) {
+    int value = -1;
+    if (sem_getvalue(sem, &value) != 0)
+      return 1;
+    printf("%d\n", value);
+    return 0;
+  }
+  if (strcmp(what, "create") == 0)
+    return 0;
+  if (strcmp(what, "open") != 0 && sem_wait(sem) != 0)
+    return 1;
+  if (strcmp(what, "take") == 0)
+    return 0;
+  printf("%s\n", strcmp(what, "hold") == 0 ? "held" : "open");
+  fflush(stdout);
+  for (;;)
+    pause();
+}
