@@ -3,6 +3,9 @@
  * successful response must fit its exactly sized buffer (the sanitizers see
  * any overrun), carry a Content-Length equal to its body, and have a body
  * that libxml2 parses; each refused one must say so in exactly one line.
+ * Caller texts must come back out of the parsed document as elements of
+ * their own (one NiceName and Status per list entry, one ErrorDescription),
+ * and, where they are valid character data, unchanged once decoded.
  *
  * Input: a selector byte, a float (4 bytes), an int32 (4 bytes), then
  * NUL-separated texts. */
@@ -15,40 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "harness/fuzz_support.h"
 #include "recordedtour/cgi.h"
 
 namespace {
-
-int logged_lines;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);       \
-      abort();                                                                 \
-    }                                                                          \
-  } while (0)
-
-struct Input {
-  const uint8_t *p, *end;
-  template <class T> T take() {
-    T value{};
-    const size_t n = (size_t)(end - p) < sizeof value ? (size_t)(end - p) : sizeof value;
-    memcpy(&value, p, n);
-    p += n;
-    return value;
-  }
-  std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    while (p < end) {
-      const uint8_t *nul = static_cast<const uint8_t *>(memchr(p, 0, (size_t)(end - p)));
-      const uint8_t *stop = nul ? nul : end;
-      out.emplace_back(reinterpret_cast<const char *>(p), (size_t)(stop - p));
-      p = nul ? nul + 1 : end;
-    }
-    return out;
-  }
-};
 
 /* Text that is copied unchanged: printable ASCII without markup. */
 bool plain(const std::string &text) {
@@ -58,54 +31,89 @@ bool plain(const std::string &text) {
   return true;
 }
 
-void check_response(const char *buf, gint32 result, const std::vector<std::string> &verbatim) {
+/* Text that an XML parser gives back unchanged after escaping: valid UTF-8
+ * without references, characters XML forbids or carriage returns (which
+ * parsers turn into line feeds). */
+bool round_trips(const std::string &text) {
+  if (!g_utf8_validate(text.data(), (gssize)text.size(), nullptr))
+    return false;
+  for (const char *p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (c == '&' || c == '\r' || c == 0xFFFE || c == 0xFFFF || (c < 0x20 && c != '\t' && c != '\n'))
+      return false;
+  }
+  return true;
+}
+
+/* The texts of the elements called name, in document order. */
+void collect(const xmlNode *node, const char *name, std::vector<std::string> &out) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE)
+      continue;
+    if (strcmp((const char *)node->name, name) == 0) {
+      xmlChar *content = xmlNodeGetContent(node);
+      out.emplace_back(content ? (const char *)content : "");
+      xmlFree(content);
+    }
+    collect(node->children, name, out);
+  }
+}
+
+struct Expected {
+  const char *element;
+  std::vector<std::string> texts;
+};
+
+void check_response(const char *buf, gint32 result, const std::vector<std::string> &verbatim,
+                    const std::vector<Expected> &expected = {}) {
   if (result < 0) {
-    CHECK(result == -100);
-    CHECK(logged_lines == 1);
+    FUZZ_CHECK(result == -100);
+    FUZZ_CHECK(tour_fuzz::logged_lines() == 1);
     return;
   }
-  CHECK(logged_lines == 0);
-  CHECK(result < RESPONSE_BUFFER_SIZE);
-  CHECK(buf[result] == '\0');
-  CHECK(strlen(buf) == (size_t)result);
+  FUZZ_CHECK(tour_fuzz::logged_lines() == 0);
+  FUZZ_CHECK(result < RESPONSE_BUFFER_SIZE);
+  FUZZ_CHECK(buf[result] == '\0');
+  FUZZ_CHECK(strlen(buf) == (size_t)result);
 
   static const char prefix[] = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: ";
-  CHECK(strncmp(buf, prefix, sizeof prefix - 1) == 0);
+  FUZZ_CHECK(strncmp(buf, prefix, sizeof prefix - 1) == 0);
   char *after = nullptr;
   const long content_length = strtol(buf + sizeof prefix - 1, &after, 10);
-  CHECK(strncmp(after, "\r\n\r\n", 4) == 0);
+  FUZZ_CHECK(strncmp(after, "\r\n\r\n", 4) == 0);
   const char *body = after + 4;
-  CHECK(content_length == result - (body - buf));
+  FUZZ_CHECK(content_length == result - (body - buf));
 
   xmlDocPtr doc = xmlReadMemory(body, (int)content_length, "body.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  CHECK(doc != nullptr);
+  FUZZ_CHECK(doc != nullptr);
   const xmlNode *root = xmlDocGetRootElement(doc);
-  CHECK(root != nullptr && strcmp((const char *)root->name, "RecordedTourResponse") == 0);
+  FUZZ_CHECK(root != nullptr && strcmp((const char *)root->name, "RecordedTourResponse") == 0);
+  for (const Expected &e : expected) {
+    std::vector<std::string> found;
+    collect(root, e.element, found);
+    FUZZ_CHECK(found.size() == e.texts.size());
+    for (size_t i = 0; i < found.size(); i++)
+      if (round_trips(e.texts[i]))
+        FUZZ_CHECK(found[i] == e.texts[i]);
+  }
   xmlFreeDoc(doc);
 
   const std::string document(body, (size_t)content_length);
   for (const auto &text : verbatim)
     if (plain(text))
-      CHECK(document.find(">" + text + "<") != std::string::npos);
+      FUZZ_CHECK(document.find(">" + text + "<") != std::string::npos);
 }
 
 } // namespace
 
-extern "C" {
-/* The builders log a refusal; count it instead of reaching a system log. */
-void vsyslog(int, const char *, va_list) { logged_lines++; }
-void syslog(int, const char *, ...) { logged_lines++; }
-void __vsyslog_chk(int, int, const char *, va_list) { logged_lines++; }
-void __syslog_chk(int, int, const char *, ...) { logged_lines++; }
-
-int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool initialised = [] {
     xmlInitParser();
     return true;
   }();
   (void)initialised;
-  Input in{data, data + size};
+  tour_fuzz::Input in{data, data + size};
   const uint8_t selector = in.take<uint8_t>();
   const float version = in.take<float>();
   const gint32 number = in.take<gint32>();
@@ -115,7 +123,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   /* Exactly the buffer's size, so that an overrun is a sanitizer report. */
   std::vector<char> buffer(RESPONSE_BUFFER_SIZE);
   char *buf = buffer.data();
-  logged_lines = 0;
+  tour_fuzz::reset_log();
 
   switch (selector % 7) {
   case 0:
@@ -135,10 +143,14 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       records.push_back({(gint32)((guint32)number + (guint32)i), strings[i].data(), strings[i + 1].data(),
                          number % 12, number / 7});
     GPtrArray *entries = g_ptr_array_new();
-    for (auto &r : records)
+    Expected names{"NiceName", {}}, statuses{"Status", {}};
+    for (auto &r : records) {
       g_ptr_array_add(entries, &r);
+      names.texts.emplace_back(r.nice_name);
+      statuses.texts.emplace_back(r.status);
+    }
     check_response(buf, tour_cgi_http_generate_list_success_message(buf, entries, version),
-                   texts);
+                   texts, {names, statuses});
     g_ptr_array_free(entries, TRUE);
     break;
   }
@@ -148,26 +160,25 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   case 4:
     check_response(buf,
                    tour_cgi_http_generate_general_error_message(buf, number, first.c_str(), version),
-                   {first});
+                   {first}, {{"ErrorDescription", {first}}});
     break;
   case 5: {
     float supported = -1.0f;
     const gint32 r = tour_cgi_http_verify_schema_version(texts.empty() ? nullptr : first.c_str(),
                                                          &supported);
-    CHECK(r == 0 || r == -70);
-    CHECK(supported == 1.0f);
+    FUZZ_CHECK(r == 0 || r == -70);
+    FUZZ_CHECK(supported == 1.0f);
     break;
   }
   case 6: {
     char header[RESPONSE_HEADER_SIZE];
     const gint32 h = tour_cgi_http_generate_header(header, number);
-    CHECK(h == (gint32)(61 + std::to_string(number).size()) && header[h] == '\0');
+    FUZZ_CHECK(h == (gint32)(61 + std::to_string(number).size()) && header[h] == '\0');
     const gint32 s = tour_cgi_http_generate_body_start(buf, version);
-    CHECK(s > 0 && s < RESPONSE_BUFFER_SIZE && buf[s] == '\0');
+    FUZZ_CHECK(s > 0 && s < RESPONSE_BUFFER_SIZE && buf[s] == '\0');
     break;
   }
   }
-  CHECK(logged_lines <= 1);
+  FUZZ_CHECK(tour_fuzz::logged_lines() <= 1);
   return 0;
-}
 }
