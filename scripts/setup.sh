@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing the project needs, with apt-get, and only
 # the packages that are missing. Safe to run again.
+#
+#   scripts/setup.sh                       the native build and tests
+#   scripts/setup.sh fuzz                  also the libFuzzer build
+#   scripts/setup.sh --cross [arm64|armhf|all]
+#                                          also the cross compilers, the
+#                                          target's libraries (Debian multiarch)
+#                                          and qemu-user for scripts/cross-test.sh;
+#                                          adds the foreign architecture to dpkg
 set -euo pipefail
 
 packages=(
@@ -15,19 +23,49 @@ if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
 fi
 
+arches=()
+if [ "${1:-}" = --cross ]; then
+  case "${2:-all}" in
+    all) arches=(arm64 armhf) ;;
+    arm64|armhf) arches=("$2") ;;
+    *) echo "usage: $0 [fuzz | --cross [arm64|armhf|all]]" >&2; exit 2 ;;
+  esac
+elif [ $# -gt 0 ] && [ "$1" != fuzz ]; then
+  echo "usage: $0 [fuzz | --cross [arm64|armhf|all]]" >&2; exit 2
+fi
+for a in "${arches[@]}"; do
+  # Host side: the cross compilers and the emulator the tests run under.
+  packages+=(crossbuild-essential-"$a" dpkg-dev qemu-user)
+  # Target side: what the library and its tests link (GLib, GoogleTest,
+  # libxml2 of the CGI tests), and the run-time libraries that the test
+  # programs load under the emulator (C++, ASan, UBSan).
+  packages+=(libglib2.0-dev:"$a" libgtest-dev:"$a" libgmock-dev:"$a" libstdc++6:"$a"
+    libxml2-dev:"$a" libasan8:"$a" libubsan1:"$a")
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null; then SUDO=sudo; else SUDO=; fi
+fi
+new_arches=()
+for a in "${arches[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$a" || new_arches+=("$a")
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
     || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ ${#new_arches[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null; then SUDO=sudo; else
-    echo "setup: missing packages ${missing[*]}; run as root to install them" >&2
-    exit 1
-  fi
+if [ "$(id -u)" -ne 0 ] && [ -z "${SUDO:-}" ]; then
+  echo "setup: missing packages ${missing[*]}; run as root to install them" >&2
+  exit 1
 fi
+for a in "${new_arches[@]}"; do
+  echo "setup: adding the dpkg architecture $a"
+  ${SUDO:-} dpkg --add-architecture "$a"
+done
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 ${SUDO:-} apt-get update -q

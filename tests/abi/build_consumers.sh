@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds the C99 consumer against an installed tree <root>/usr (a staged
-# install or unpacked packages), once through pkg-config and once through
-# find_package(RecordedTour), runs both, and checks that each loads the tour
-# library of that tree and no other.
+# Builds the C99 consumer against an installed tree <root><prefix> (a staged
+# install or unpacked packages; prefix /usr unless given), once through
+# pkg-config and once through find_package(RecordedTour), runs both, and
+# checks that each is built for the library's machine and loads the tour
+# library of that tree and no other. In a cross build the suite sets CC,
+# PKG_CONFIG, PKG_CONFIG_LIBDIR and CMAKE_TOOLCHAIN_FILE to the target's, and
+# the consumers run through $TOUR_TEST_EMULATOR.
 set -euo pipefail
-root=$1 consumer_c=$2 consumer_cmake=$3 work=$4
+root=$1 consumer_c=$2 consumer_cmake=$3 work=$4 prefix=${5:-/usr}
+pkg_config=${PKG_CONFIG:-pkg-config}
+run=(${TOUR_TEST_EMULATOR:-})
 libdir=$(dirname "$(find "$root" -name 'librecordedtour.so.1' | head -n1)")
 [ -d "$libdir" ] || { echo "no librecordedtour.so.1 under $root"; exit 1; }
 # Prepended, so that a build on the device's own platform libraries still
@@ -18,23 +23,31 @@ done
 # Every platform module that the library requires must be found: in a build
 # for the simulated platform it was installed into the tree with it.
 for m in $(sed -n 's/^Requires.private://p' "$libdir/pkgconfig/recordedtour.pc"); do
-  pkg-config --exists "$m" || { echo "platform module $m not found"; exit 1; }
+  "$pkg_config" --exists "$m" || { echo "platform module $m not found"; exit 1; }
 done
 
-loads_from_tree() {
+machine() { readelf -h "$1" | sed -n 's/^ *Machine: *//p'; }
+# Built for the library's machine; natively, ldd also shows which library it
+# loads (ldd cannot follow a foreign program).
+check_consumer() {
+  [ "$(machine "$1")" = "$(machine "$libdir/librecordedtour.so.1")" ] \
+    || { echo "$1 built for $(machine "$1"), the library for $(machine "$libdir/librecordedtour.so.1")"; exit 1; }
+  [ ${#run[@]} -eq 0 ] || return 0
   local lib
   lib=$(ldd "$1" | awk '$1 == "librecordedtour.so.1" {print $3}')
   [ "$(realpath "$lib")" = "$(realpath "$libdir/librecordedtour.so.1")" ] \
     || { echo "$1 loads librecordedtour.so.1 from '$lib', not from $libdir"; exit 1; }
 }
 
-gcc -std=c99 -Wall -Wextra -pedantic -Werror "$consumer_c" -o "$work/consumer" \
-  $(pkg-config --cflags --libs recordedtour)
-loads_from_tree "$work/consumer"
-"$work/consumer"
+# -rpath-link: a cross linker does not look in LD_LIBRARY_PATH for the
+# libraries that librecordedtour.so needs in turn.
+"${CC:-gcc}" -std=c99 -Wall -Wextra -pedantic -Werror "$consumer_c" -o "$work/consumer" \
+  $("$pkg_config" --cflags --libs recordedtour) -Wl,-rpath-link,"$libdir"
+check_consumer "$work/consumer"
+"${run[@]}" "$work/consumer"
 
 cmake -S "$consumer_cmake" -B "$work/cmake-consumer" \
-  -DCMAKE_PREFIX_PATH="$root/usr" -DCONSUMER_SOURCE="$consumer_c" >/dev/null
+  -DCMAKE_PREFIX_PATH="$root$prefix" -DCONSUMER_SOURCE="$consumer_c" >/dev/null
 cmake --build "$work/cmake-consumer" >/dev/null
-loads_from_tree "$work/cmake-consumer/consumer"
-"$work/cmake-consumer/consumer"
+check_consumer "$work/cmake-consumer/consumer"
+"${run[@]}" "$work/cmake-consumer/consumer"

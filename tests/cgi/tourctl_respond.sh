@@ -5,14 +5,15 @@
 # the sandboxed build of tourctl (tests/tourctl), with a catalogue and a
 # semaphore of its own: the shipped tool would read the real ones.
 set -euo pipefail
+# In a cross build tourctl runs through $TOUR_TEST_EMULATOR (empty natively).
 tourctl=$1 xmllint=$2 sandboxed=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
 check() { # check EXPECTED_TEXT ARGS...: full response, then --body
   local want=$1; shift
   local header length
-  "$tourctl" "$@" > "$dir/full"
-  "$tourctl" "$@" --body > "$dir/body"
+  ${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" > "$dir/full"
+  ${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" --body > "$dir/body"
   header=$(head -c 17 "$dir/full")
   [ "$header" = $'HTTP/1.0 200 OK\r' ] || fail "$*: status line '$header'"
   length=$(sed -n 's/^Content-Length: \([0-9]*\)\r$/\1/p' "$dir/full")
@@ -38,11 +39,11 @@ check '<ErrorCode>7</ErrorCode><ErrorDescription>a &lt; b &amp; c</ErrorDescript
 # The list, as the CGI builds it from the slots in use.
 real=$tourctl
 tourctl=$sandboxed
-"$tourctl" init > /dev/null
+${TOUR_TEST_EMULATOR:-} "$tourctl" init > /dev/null
 check '<ListSuccess></ListSuccess>' respond list
-"$tourctl" create --id 3 --name Entrance > /dev/null
-"$tourctl" create --id 5 --name 'Gate&Yard' --camera 2 --status playing > /dev/null
-"$tourctl" set 0 loopdelay 15 > /dev/null
+${TOUR_TEST_EMULATOR:-} "$tourctl" create --id 3 --name Entrance > /dev/null
+${TOUR_TEST_EMULATOR:-} "$tourctl" create --id 5 --name 'Gate&Yard' --camera 2 --status playing > /dev/null
+${TOUR_TEST_EMULATOR:-} "$tourctl" set 0 loopdelay 15 > /dev/null
 check '<ListSuccess><RecordingInformation><RecordingId>3</RecordingId><NiceName>Entrance</NiceName><Status>stopped</Status><Camera>1</Camera><DefaultLoopDelay>15</DefaultLoopDelay></RecordingInformation><RecordingInformation><RecordingId>5</RecordingId><NiceName>Gate&amp;Yard</NiceName><Status>playing</Status><Camera>2</Camera><DefaultLoopDelay>60</DefaultLoopDelay></RecordingInformation></ListSuccess>' \
   respond list
 tourctl=$real
@@ -51,7 +52,7 @@ for bad in "respond record" "respond record x" "respond error 7" "respond succes
     "respond schema --version" "respond schema --version nan"; do
   set +e
   # shellcheck disable=SC2086
-  "$tourctl" $bad > /dev/null 2>&1
+  ${TOUR_TEST_EMULATOR:-} "$tourctl" $bad > /dev/null 2>&1
   rc=$?
   set -e
   [ "$rc" = 2 ] || fail "'$bad' exited $rc, not 2"

@@ -21,6 +21,7 @@
 
 #include "catalogue/catalogue_fixture.h"
 #include "crash/rewrite_report.h"
+#include "harness/emulation.h"
 
 namespace tour_test {
 namespace {
@@ -261,6 +262,11 @@ protected:
 };
 
 TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite) {
+#if defined(__SANITIZE_ADDRESS__)
+  TOUR_SKIP_UNDER_EMULATION("an AddressSanitizer writer under qemu-user begins a rewrite in "
+                            "only a few of the kills' 8 ms windows, so the kills never reach "
+                            "the points this test is about (it runs emulated without ASan)");
+#endif
   generate();
   /* The sandbox's own semaphore: the writers lock with it, and the test
    * releases it for them when a kill took it down with its holder. */

@@ -10,7 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "harness/emulation.h"
+
 namespace {
+
+/* The probe's command line; the probe is a target program, started through
+ * the emulator in a cross build. */
+std::vector<std::string> probe(const std::vector<std::string> &args) {
+  return tour_test::target_argv(EVENTBUS_PROBE, args);
+}
 
 /* A child process with its stdout on a pipe. */
 struct Child {
@@ -106,8 +114,9 @@ protected:
 
   void publish(const std::vector<std::string> &pairs) {
     Child p;
-    std::vector<std::string> args{EVENTBUS_PROBE, "publish"};
+    std::vector<std::string> args{"publish"};
     args.insert(args.end(), pairs.begin(), pairs.end());
+    args = probe(args);
     std::string why;
     ASSERT_TRUE(p.start(args, address_, &why)) << why;
     EXPECT_EQ(p.wait(), 0);
@@ -120,8 +129,7 @@ protected:
 TEST_F(EventBusCrossProcess, ListenerSeesMatchingEventsOfAnotherProcess) {
   Child listener;
   std::string why;
-  ASSERT_TRUE(listener.start({EVENTBUS_PROBE, "listen", "2", "topic0=PTZController",
-                              "topic1=Move"},
+  ASSERT_TRUE(listener.start(probe({"listen", "2", "topic0=PTZController", "topic1=Move"}),
                              address_, &why))
       << why;
   ASSERT_EQ(listener.line(), "ready shared");
@@ -139,11 +147,11 @@ TEST_F(EventBusCrossProcess, OwnEventsArriveOnceAndOthersToo) {
   /* a handles its own event before it reports ready; c's event comes
    * after. Were a's own event also taken back from the message bus, it would
    * arrive twice before c's. */
-  ASSERT_TRUE(a.start({EVENTBUS_PROBE, "listen", "2", "--publish", "own=a,n=1"}, address_, &why))
+  ASSERT_TRUE(a.start(probe({"listen", "2", "--publish", "own=a,n=1"}), address_, &why))
       << why;
   EXPECT_EQ(a.line(), "n=1 own=a");
   ASSERT_EQ(a.line(), "ready shared");
-  ASSERT_TRUE(b.start({EVENTBUS_PROBE, "listen", "1"}, address_, &why)) << why;
+  ASSERT_TRUE(b.start(probe({"listen", "1"}), address_, &why)) << why;
   ASSERT_EQ(b.line(), "ready shared");
   publish({"own=c", "n=2"});
   EXPECT_EQ(a.line(), "n=2 own=c");
@@ -155,7 +163,7 @@ TEST_F(EventBusCrossProcess, OwnEventsArriveOnceAndOthersToo) {
 TEST_F(EventBusCrossProcess, WithoutAnAddressTheBusIsPrivate) {
   Child listener;
   std::string why;
-  ASSERT_TRUE(listener.start({EVENTBUS_PROBE, "listen", "1", "--publish", "n=1"}, "", &why))
+  ASSERT_TRUE(listener.start(probe({"listen", "1", "--publish", "n=1"}), "", &why))
       << why;
   EXPECT_EQ(listener.line(), "n=1");
   EXPECT_EQ(listener.line(), "ready private");

@@ -81,9 +81,11 @@ TEST_F(EventsStress, PublishWhileEnablingAndDisabling) {
   for (int c = 1; c <= IMAGE_SOURCES; c++)
     presets[c].channel = moves[c].channel = c;
   std::atomic<bool> stop{false};
+  /* Functions by pointer: on armhf a reference to a Thumb function (an odd
+   * address) trips UBSan's alignment check. */
   std::thread togglers[] = {
-      std::thread(toggle, 1, 6, std::cref(stop)),
-      std::thread(toggle, 7, IMAGE_SOURCES, std::cref(stop)),
+      std::thread(&toggle, 1, 6, std::cref(stop)),
+      std::thread(&toggle, 7, IMAGE_SOURCES, std::cref(stop)),
       std::thread([&] {
         while (!stop.load()) {
           owner.enabled = true;
@@ -95,7 +97,7 @@ TEST_F(EventsStress, PublishWhileEnablingAndDisabling) {
   };
   std::thread publishers[4];
   for (unsigned p = 0; p < 4; p++)
-    publishers[p] = std::thread(publish_many, p * 5u, 1500);
+    publishers[p] = std::thread(&publish_many, p * 5u, 1500);
   for (auto &t : publishers)
     t.join();
   eventbus_flush();

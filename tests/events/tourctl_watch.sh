@@ -2,6 +2,7 @@
 # tourctl events watch in one process sees the events that tourctl sim event
 # publishes from others, through a private message bus.
 set -euo pipefail
+# In a cross build tourctl runs through $TOUR_TEST_EMULATOR (empty natively).
 tourctl=$1
 command -v dbus-daemon >/dev/null || { echo "SKIP: no dbus-daemon"; exit 0; }
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-events-XXXXXX")
@@ -17,18 +18,18 @@ exec 3<"$dir/address"
 read -r -t 60 -u 3 EVENTBUS_ADDRESS
 export EVENTBUS_ADDRESS
 
-"$tourctl" events watch --channel 3 --channel 11 --count 5 >"$dir/watch" &
+${TOUR_TEST_EMULATOR:-} "$tourctl" events watch --channel 3 --channel 11 --count 5 >"$dir/watch" &
 watch=$!
 exec 4<"$dir/watch"
 read -r -t 60 -u 4 ready
 [ "$ready" = "# watching the control queue and, on channel 3 11, presets and movement" ] \
   || { echo "watch said: $ready"; exit 1; }
 
-"$tourctl" sim event preset 4 1          # a channel not watched
-"$tourctl" sim event preset 3 2 -1       # dropped: token -1
-"$tourctl" sim event owner 4294967297 ptz-ui
-"$tourctl" sim event preset 11 2
-"$tourctl" sim event move 3 -1
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event preset 4 1          # a channel not watched
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event preset 3 2 -1       # dropped: token -1
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event owner 4294967297 ptz-ui
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event preset 11 2
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event move 3 -1
 
 # Two channels watched: each preset or movement event reaches the library
 # through both channels' subscriptions, and its channel's callback twice.

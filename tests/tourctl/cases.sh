@@ -14,7 +14,16 @@
 #   cases.sh unlock SANDBOXED PROBE    unlock, on the sandbox's semaphore as
 #                                      sem_probe processes leave it
 set -uo pipefail
+# In a cross build tourctl (and the probe) run through $TOUR_TEST_EMULATOR,
+# which the suite hands to every test (empty in a native build).
 mode=$1 tourctl=$2 probe=${3:-}
+# The name the kernel gives the probe's process: under emulation that of the
+# emulator (the process runs qemu), which tourctl unlock then reports.
+probe_name=sem_probe
+if [ -n "${TOUR_TEST_EMULATOR:-}" ]; then
+  probe_name=$(basename "${TOUR_TEST_EMULATOR##* }" | cut -c1-15)
+  echo "under emulation the probe's process is named $probe_name"
+fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-test.XXXXXX")
 sem="tourctl-test.$$.$RANDOM"
@@ -35,12 +44,14 @@ fail() {
 # An expectation: "-" for empty, "=TEXT" for exactly TEXT (\n for line
 # breaks), "@NAME" for exactly ${expected[NAME]}, or an extended regular
 # expression found somewhere in the text.
-# $conf and $root in an expectation stand for the sandbox's paths.
+# $conf and $root in an expectation stand for the sandbox's paths, $sem for
+# its semaphore and $probe_name for the name of the probe's process.
 matches() {
   local text=$1 want=$2
   want=${want//'$conf'/$conf}
   want=${want//'$root'/$root}
   want=${want//'$sem'/$sem}
+  want=${want//'$probe_name'/$probe_name}
   case $want in
   -) [ -z "$text" ] ;;
   =*) [ "$text" = "$(printf '%b' "${want#=}")" ] ;;
@@ -66,7 +77,7 @@ run_table() {
     want_out=$(trim "$want_out") want_err=$(trim "$want_err")
     count=$((count + 1))
     eval "set -- $args"
-    out=$("$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
+    out=$(${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
     err=$(<"$root/stderr")
     [ "$rc" = "$status" ] || fail "exit $rc, expected $status; stderr: $err"
     matches "$out" "$want_out" || fail "stdout: [$out] does not match [$want_out]"
@@ -78,7 +89,7 @@ trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:s
 # A sem_probe process in the background that holds or opens the semaphore
 # (start_probe hold|open), until stop_probe kills it.
 start_probe() {
-  "$probe" "$1" "$sem" >"$root/probe.out" &
+  ${TOUR_TEST_EMULATOR:-} "$probe" "$1" "$sem" >"$root/probe.out" &
   probe_pid=$!
   for _ in $(seq 100); do
     [ -s "$root/probe.out" ] && return 0
@@ -92,10 +103,10 @@ stop_probe() {
   wait "$probe_pid" 2>/dev/null
   probe_pid=
 }
-sem_value_is() { [ "$("$probe" value "$sem")" = "$1" ]; }
+sem_value_is() { [ "$(${TOUR_TEST_EMULATOR:-} "$probe" value "$sem")" = "$1" ]; }
 # unlock's refusal names the probe's process.
 unlock_names_probe() {
-  { "$tourctl" unlock 2>&1 || true; } | grep -qF "open in process $probe_pid (sem_probe)"
+  { ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1 || true; } | grep -qF "open in process $probe_pid ($probe_name)"
 }
 
 # As root: unlock run as nobody, on a semaphore made open to all, refuses
@@ -108,7 +119,7 @@ unlock_as_user_refuses() {
   fi
   chmod 666 "/dev/shm/sem.$sem" || return 1
   local out rc=0
-  out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$tourctl" unlock 2>&1) || rc=$?
+  out=$(setpriv --reuid=65534 --regid=65534 --clear-groups ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1) || rc=$?
   [ "$rc" = 1 ] && [[ $out =~ "memory maps of 1 (bash)".*"cannot be read".*"not posting (run as root)" ]] ||
     { echo "  as nobody: exit $rc: $out"; return 1; }
 }
@@ -122,7 +133,7 @@ generated() {
 file_is_generated() { cmp -s "$conf" <(generated); }
 file_has() { grep -qxF -- "$1" "$conf"; }
 # A tour in every slot.
-fill() { for i in 0 1 2 3 4 5 6 7 8 9; do "$tourctl" create >/dev/null || return 1; done; }
+fill() { for i in 0 1 2 3 4 5 6 7 8 9; do ${TOUR_TEST_EMULATOR:-} "$tourctl" create >/dev/null || return 1; done; }
 
 declare -A expected
 expected[empty_list]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY
@@ -267,7 +278,7 @@ readonly)
     echo "skipped: no private mount namespace here (needs root or CAP_SYS_ADMIN)"
     exit 77
   fi
-  "$tourctl" init >/dev/null && "$tourctl" create --name Kept >/dev/null || exit 1
+  ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null && ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name Kept >/dev/null || exit 1
   cp "$conf" "$root/before"
   export -f run_table matches fail trim
   export tourctl root conf
@@ -327,7 +338,7 @@ unlock)
 2 | unlock now     | - | =tourctl: unlock: takes no arguments (try tourctl unlock --help)
 
 # Free, also while a process has it open: nothing to do, the value stays 1.
-! | "$probe" create "$sem"
+! | ${TOUR_TEST_EMULATOR:-} "$probe" create "$sem"
 0 | unlock         | =semaphore $sem is free: nothing to unlock | -
 ! | start_probe open
 0 | unlock         | =semaphore $sem is free: nothing to unlock | -
@@ -336,7 +347,7 @@ unlock)
 
 # Taken by a live process: refused, naming it; the value stays 0.
 ! | start_probe hold
-1 | unlock         | - | ^tourctl: semaphore $sem is taken and open in process [0-9]+ \(sem_probe\); not posting
+1 | unlock         | - | ^tourctl: semaphore $sem is taken and open in process [0-9]+ \($probe_name\); not posting
 ! | unlock_names_probe
 ! | sem_value_is 0
 ! | stop_probe
@@ -355,7 +366,7 @@ TABLE
   fi
   export -f run_table matches fail trim start_probe stop_probe sem_value_is \
     unlock_names_probe unlock_as_user_refuses
-  export tourctl probe root conf sem userns
+  export tourctl probe probe_name root conf sem userns
   unshare $userns -p -f --mount-proc bash -c '
     declare -A expected
     failures=0 count=0 probe_pid=
@@ -369,9 +380,9 @@ TABLE
 
 # Taken by a process that is gone, and open in one that waits for it:
 # refused as well, since unlock cannot tell a waiter from the holder.
-! | "$probe" take "$sem"
+! | ${TOUR_TEST_EMULATOR:-} "$probe" take "$sem"
 ! | start_probe open
-1 | unlock         | - | ^tourctl: semaphore $sem is taken and open in process [0-9]+ \(sem_probe\); not posting
+1 | unlock         | - | ^tourctl: semaphore $sem is taken and open in process [0-9]+ \($probe_name\); not posting
 ! | unlock_names_probe
 ! | stop_probe
 ! | sem_value_is 0

@@ -8,6 +8,7 @@
 #   demo.sh SANDBOXED_TOURCTL XMLLINT [SHIPPED_TOURCTL]
 # SHIPPED_TOURCTL, given only for a build with the fixed paths, must refuse.
 set -uo pipefail
+# In a cross build the tools run through $TOUR_TEST_EMULATOR (empty natively).
 tourctl=$1 xmllint=$2 shipped=${3:-}
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-demo.XXXXXX")
@@ -26,7 +27,7 @@ line_of() { awk -v after="$3" -v text="$2" 'NR > after && index($0, text) { prin
 
 run_demo() { # run_demo OUT ARGS...; $demo_env (an env command line) may precede the tool
   local out=$1; shift
-  ${demo_env:-} "$tourctl" demo "$@" >"$out" 2>"$out.err"
+  ${demo_env:-} ${TOUR_TEST_EMULATOR:-} "$tourctl" demo "$@" >"$out" 2>"$out.err"
   local rc=$?
   [ "$rc" = 0 ] || fail "demo $*: exit $rc: $(cat "$out.err")"
   # The library logs nothing on this road; the sandboxed tool would print it.
@@ -64,8 +65,8 @@ for want in "event: PTZPresets      channel 1, on_preset 1" \
 done
 
 # What is left on disk: the tour, stopped; the recording; no temporary file.
-[ "$("$tourctl" get 0 status 2>&1)" = stopped ] || fail "slot 0 is not stopped"
-[ "$("$tourctl" get 0 name 2>&1)" = Harbour ] || fail "slot 0 is not named"
+[ "$(${TOUR_TEST_EMULATOR:-} "$tourctl" get 0 status 2>&1)" = stopped ] || fail "slot 0 is not stopped"
+[ "$(${TOUR_TEST_EMULATOR:-} "$tourctl" get 0 name 2>&1)" = Harbour ] || fail "slot 0 is not named"
 [ "$(stat -c %s "$root/etc/rectour0" 2>/dev/null)" = 160 ] || fail "rectour0 is not 160 bytes"
 [ ! -e "$root/tmp/rectour0" ] || fail "the temporary file is still there"
 
@@ -112,28 +113,28 @@ has "$out" "with 2 RecordingInformation, recording 1 among them as Pier, stopped
 # --- a road cut short: no temporary directory, so no recording can start ------
 # The demo fails with the library's message and its own, and leaves the tour
 # it made stopped rather than recording.
-TOURCTL_SANDBOX_TMP_DIR=$root/no-such-dir "$tourctl" demo --seconds 1 >"$root/cut" 2>"$root/cut.err"
+TOURCTL_SANDBOX_TMP_DIR=$root/no-such-dir ${TOUR_TEST_EMULATOR:-} "$tourctl" demo --seconds 1 >"$root/cut" 2>"$root/cut.err"
 rc=$?
 [ "$rc" = 1 ] || fail "demo without a temporary directory: exit $rc"
 grep -qF "log 3: Failed opening file" "$root/cut.err" || fail "no library message: $(cat "$root/cut.err")"
 grep -qF "tourctl: cannot start recording 2" "$root/cut.err" || fail "no demo message: $(cat "$root/cut.err")"
 has "$root/cut" "status=recording"
-[ "$("$tourctl" get 2 status 2>&1)" = stopped ] || fail "the cut-short tour is not stopped"
-"$tourctl" delete 2 >/dev/null || fail "cannot delete the cut-short tour"
+[ "$(${TOUR_TEST_EMULATOR:-} "$tourctl" get 2 status 2>&1)" = stopped ] || fail "the cut-short tour is not stopped"
+${TOUR_TEST_EMULATOR:-} "$tourctl" delete 2 >/dev/null || fail "cannot delete the cut-short tour"
 
 # --- wrong command lines --------------------------------------------------------
 for args in "--seconds 0" "--rate 51" "--name two\ words" "--seconds" "extra"; do
   eval "set -- $args"
-  "$tourctl" demo "$@" >/dev/null 2>"$root/err"
+  ${TOUR_TEST_EMULATOR:-} "$tourctl" demo "$@" >/dev/null 2>"$root/err"
   rc=$?
   [ "$rc" = 2 ] || fail "demo $args: exit $rc, expected 2"
   grep -q '^tourctl: ' "$root/err" || fail "demo $args: no tourctl: error line"
 done
-[ "$("$tourctl" list | wc -l)" = 3 ] || fail "a refused demo made a tour: $("$tourctl" list)"
+[ "$(${TOUR_TEST_EMULATOR:-} "$tourctl" list | wc -l)" = 3 ] || fail "a refused demo made a tour: $(${TOUR_TEST_EMULATOR:-} "$tourctl" list)"
 
 # --- the shipped tool of a build with the fixed paths refuses ------------------
 if [ -n "$shipped" ]; then
-  "$shipped" demo >/dev/null 2>"$root/err"
+  ${TOUR_TEST_EMULATOR:-} "$shipped" demo >/dev/null 2>"$root/err"
   rc=$?
   [ "$rc" = 1 ] || fail "the shipped tool ran the demo (exit $rc)"
   grep -qF "the demo runs only in a development build" "$root/err" ||

@@ -1,0 +1,38 @@
+/* The layout of the public records and of the RecordedTour instance as the
+ * target's C compiler lays them out (record_layout.c), and the widths of the
+ * C library types that cross the interface, for comparison with the
+ * documented layout of the target's data model. */
+#pragma once
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tour_c_field {
+  const char *record;
+  const char *field;
+  size_t offset;
+  size_t size;
+};
+
+struct tour_c_record {
+  const char *record;
+  size_t size;
+  size_t align;
+};
+
+/* The tables, each ended by an entry whose record is NULL. */
+const struct tour_c_field *tour_c_fields(void);
+const struct tour_c_record *tour_c_records(void);
+
+struct tour_c_types {
+  size_t pointer, long_, gulong, time_t_, tv_sec, tv_nsec, timespec, timespec_align;
+  size_t off_t_;
+};
+struct tour_c_types tour_c_measure_types(void);
+
+#ifdef __cplusplus
+}
+#endif
