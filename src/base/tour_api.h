@@ -43,6 +43,9 @@ template <class T, auto Free> struct deleter {
 };
 template <class T, auto Free>
 using owned = std::unique_ptr<T, deleter<T, Free>>;
+/* The two owners nearly every module needs. */
+using owned_str = owned<char, g_free>;
+using owned_error = owned<GError, g_error_free>;
 
 /* A move-only descriptor owner; release() hands the descriptor over. */
 class unique_fd {

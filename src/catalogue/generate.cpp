@@ -51,7 +51,7 @@ TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
   TourCatalogueFrame frame;
   if (!frame.entered())
     return FALSE;
-  tour::owned<char, g_free> path(tour_catalogue_path());
+  tour::owned_str path(tour_catalogue_path());
   tour::unique_fd fd(open(path.get(), O_RDWR | O_CREAT | O_TRUNC, 0600));
   if (!fd.valid())
     return FALSE;

@@ -15,8 +15,8 @@ namespace {
 
 GKeyFile *cached;
 
-using owned_str = tour::owned<char, g_free>;
-using owned_error = tour::owned<GError, g_error_free>;
+using tour::owned_str;
+using tour::owned_error;
 
 } // namespace
 

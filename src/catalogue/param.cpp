@@ -40,7 +40,7 @@ TOUR_API gint32 tour_key_file_recorded_tour_get_param(RecordedTourParam *param) 
       return -1;
     char *raw = nullptr;
     gboolean present = tour_key_file_get_value(param->slot, key.key, &raw);
-    tour::owned<char, g_free> value(raw);
+    tour::owned_str value(raw);
     if (!present || value == nullptr)
       return -1;
     gboolean scanned =
@@ -63,7 +63,7 @@ tour_key_file_recorded_tour_set_param(const RecordedTourParam *param) {
     if (key.is_string &&
         memchr(param->str_value, '\0', sizeof param->str_value) == nullptr)
       return -1;
-    tour::owned<char, g_free> value(
+    tour::owned_str value(
         key.is_string ? g_strdup(param->str_value)
                       : g_strdup_printf("%d", param->int_value));
     return tour_key_file_set_value(param->slot, key.key, value.get()) ? 0 : -1;

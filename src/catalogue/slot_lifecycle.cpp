@@ -7,7 +7,7 @@
  * caller fills the rest. Deleting empties every value of the slot. */
 namespace {
 
-using owned_str = tour::owned<char, g_free>;
+using tour::owned_str;
 
 /* The first slot whose "id" key exists and is empty, or -1. */
 gint32 first_free_slot() {

@@ -5,7 +5,7 @@
 
 namespace {
 
-using owned_str = tour::owned<char, g_free>;
+using tour::owned_str;
 
 /* The keys of a slot in the order they are read, each with its field. */
 using Scan = bool (*)(const char *value, RecordedTourInfo *info);

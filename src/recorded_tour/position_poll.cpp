@@ -42,7 +42,7 @@ TOUR_API gint32 poll_status_cache(RecordedTourPosition *ret_ptp,
                                   gint32 fast_tries, const guint32 *delays_ms,
                                   gint32 n_delays, guint32 index) {
   tour_assert(ret_ptp != NULL);
-  tour::owned<char, g_free> group(g_strdup_printf("PTZ_POSITION_IS%u", index));
+  tour::owned_str group(g_strdup_printf("PTZ_POSITION_IS%u", index));
   gint32 pan = 0, tilt = 0, zoom = 0;
   sc_entry pan_entry = {"PAN_MECH_STEPS", SC_TYPE_INT32, &pan, SC_ENTRY_NO_FLAGS};
   sc_entry tilt_entry = {"TILT_MECH_STEPS", SC_TYPE_INT32, &tilt, SC_ENTRY_NO_FLAGS};

@@ -8,7 +8,7 @@
 
 namespace tour::file_io {
 
-using path = tour::owned<char, g_free>;
+using path = tour::owned_str;
 
 /* "<etc dir>/rectour<number>", allocated to fit whatever directory is set. */
 path recording_file_path(gint32 number);
