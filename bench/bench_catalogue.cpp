@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 // Every exported catalogue operation side by side with its floor: the loads
 // and whole-file rewrites that the operation must do (one load, plus one
 // rewrite per value it sets), done directly with GLib on the same catalogue

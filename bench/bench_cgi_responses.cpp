@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The CGI's response builders, each side by side in one run with the same
  * bytes built the usual GLib way (a GString, g_markup_printf_escaped for
  * every tour, a formatted header) and with the floor: copying the finished

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The cost of the library's preset handler per delivered event, against its
  * floor: a bare handler on the same bus that asks for and reads the same
  * three values, parses them and frees the event. Each iteration queues a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Reading the PTZ position through the library against its floor, the bare
  * status cache read of the same three values. Run with
  *   build/bench/bench_position_poll --benchmark_repetitions=10

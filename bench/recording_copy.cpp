@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The copy of a finished recording to storage, side by side with its floor
  * (the same 1024-byte read/write loop and one fsync, written out here) and
  * with cp(1), for a 1 MiB and a 64 MiB recording. Every repetition of each

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # The C library types whose width depends on the target, decided once for the
 # library, its tests and its consumers.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Cross-builds the library and its whole test suite for ARM and runs the suite
 # under qemu-user, as ctest runs it natively: for each target as shipped
 # (build-<target>/) and under AddressSanitizer and UndefinedBehaviorSanitizer

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Lists the tests that a ctest run skipped, each with the reason it printed.
 #   ctest-skips.sh BUILD_DIR CTEST_CONSOLE_LOG
 # CTEST_CONSOLE_LOG is what ctest printed (it marks skipped tests

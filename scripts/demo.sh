@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # The main job: installs what is missing, builds a development build whose
 # catalogue directory, temporary directory and semaphore are its own (inside
 # build-demo/), runs `tourctl demo` (a tour recorded and played on the

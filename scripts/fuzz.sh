@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Builds the libFuzzer targets (clang, ASan and UBSan) in build-fuzz/ and runs
 # each of them for a fixed time, all at once, on a copy of its seed corpus,
 # with at most 8 fuzzing processes in all. Prints per target the executions

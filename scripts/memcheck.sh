@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Runs the whole test suite of a build tree (default build/) under valgrind
 # memcheck, with GLib's suppressions: every test program, and every program of
 # this project that a script test starts (children are traced; programs under

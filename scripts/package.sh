@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Builds the Debian packages (dpkg-buildpackage -us -uc -b) from a copy of
 # the checkout, so that neither the build (obj-*/, debian/<package>/) nor the
 # .deb files that dpkg-buildpackage writes beside the source tree land outside

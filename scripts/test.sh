@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # The whole test suite: installs what is missing, then runs these steps in
 # order; any failure, sanitizer report or memcheck finding fails the run.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Records the ABI of librecordedtour as built now, for this machine's
 # architecture: abi/<arch>/librecordedtour.so.1.abi (abidw), which the test
 # abi.baseline compares every build with, and the exports of the Debian

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # What a test may need beyond a plain run of a target program, and the clean
 # skip of a test whose need this build cannot meet. A skipped test still
 # appears in ctest's list: it prints "SKIPPED: <reason>" and ends with 77,

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Shared part of the cross toolchain files: Debian's cross compilers for
 # TOUR_TARGET_TRIPLET and the target's libraries installed as multiarch
 # packages (libglib2.0-dev:<arch>, libgtest-dev:<arch>, ...). Included by the

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # The emulator of a cross build's tests: runs a target program under
 # qemu-user, so that ctest and the tests can start target programs.
 #

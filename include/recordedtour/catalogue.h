@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The tour catalogue: ten tour slots in a key file, every operation atomic
  * across processes under one named semaphore. */
 #ifndef RECORDEDTOUR_CATALOGUE_H

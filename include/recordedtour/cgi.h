@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The recorded-tour CGI's responses: the schema-version table, the HTTP/XML
  * response documents built into a caller's buffer, and their delivery to the
  * client's descriptor. */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* PTZ event subscriptions: the owner of the PTZ control queue, and per
  * channel whether the head is at a preset position and whether it is moving.
  * Each subscription hands the events of its topic to one callback of the

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The state of a tour being recorded or played: the RecordedTour object, the
  * publication of its status into the catalogue, and the PTZ position read
  * from the camera's status cache. */

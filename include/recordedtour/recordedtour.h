@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The whole public interface of the recorded-tour library. */
 #ifndef RECORDEDTOUR_H
 #define RECORDEDTOUR_H

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The files of a tour's recording, addressed by a caller-chosen number N: the
  * recording file /etc/recordedtour/rectourN (the persistent copy, played back)
  * and the temporary recording file /tmp/rectourN (written through a shared map

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Monotonic time stamps, bounded random numbers and release of typed pointer
  * arrays. */
 #ifndef RECORDEDTOUR_UTILS_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Consumers, subscriptions and the dispatch thread of the simulated bus.
  *
  * Published and received events wait in one queue; the dispatch thread takes

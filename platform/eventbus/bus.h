@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Inside of the simulated event bus: the process-wide state shared by its
  * files. Every lock is a std::mutex, so that thread checkers see each
  * hand-over between a publisher, the dispatch thread and a consumer. */

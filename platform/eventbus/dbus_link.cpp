@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The link between the buses of several processes: a D-Bus connection to the
  * message bus named by EVENTBUS_ADDRESS. Each published event leaves as a
  * broadcast signal carrying its pairs in order; the signals of the other

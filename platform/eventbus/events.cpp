@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Event objects: an ordered set of named texts. Every event made here is
  * registered while it lives, so that a second free of the same event, or a
  * free of a stray pointer, is caught and counted instead of corrupting the

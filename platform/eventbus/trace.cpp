@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The record of consumer-side calls, for tests that check how a client uses
  * the bus: which names and pairs it passes, and in which order. */
 #include <atomic>

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The reading side: sc_get_group(), as the camera's services call it. */
 #include <errno.h>
 #include <string.h>

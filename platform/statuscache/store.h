@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Private to the simulated status cache: the file store behind it. Each group
  * is one key file in the store directory, held under an exclusive flock()
  * while it is read or changed, which orders threads and processes alike. */

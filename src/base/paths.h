@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Where the library keeps its files, and the name of its semaphore.
  *
  * A shipped build uses the fixed paths below. Development builds may move them

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Private header shared by every module of the library: the export marker,
  * the checks of the caller's arguments, and the C++ owners of C handles. */
 #pragma once

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Private header of the catalogue: the cached key file and its reads and
  * writes, the slot reads, the scanners of stored values, and the locking
  * frame that every exported operation runs in. Nothing here is exported. */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The namespace of the response documents. Its host is chosen when the
  * library is built (TOUR_CGI_NAMESPACE_HOST); scheme and path are fixed. */
 #pragma once

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Appends the pieces of a message to a response buffer without ever passing
  * its end. The last byte of the buffer is kept for the NUL that ends every
  * stage, so a piece fits only if it and that NUL do. The first piece that

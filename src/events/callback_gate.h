@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The lock of an event module's static record, and the bookkeeping of the
  * callbacks under way, so that a disable can wait for them.
  *

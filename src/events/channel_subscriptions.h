@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The per-channel subscriptions shared by the preset and the movement
  * families: a table of IMAGE_SOURCES entries, entry n - 1 for channel n, each
  * with a consumer and a subscription of its own on the event bus, all made

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Creating a recording's files and reserving their length: the steps that
  * the new-recording map and the copy share. */
 #pragma once

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The two files of a recording number: the recording file in the catalogue's
  * directory and the temporary recording file in the temporary directory. */
 #pragma once

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The system calls of this subsystem whose failures a test cannot provoke for
  * real: out of memory from open or lseek, an allocation refused with a chosen
  * error, and a refused map of the new file. The library always calls the C

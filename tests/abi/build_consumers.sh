@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Builds the C99 consumer against an installed tree <root><prefix> (a staged
 # install or unpacked packages; prefix /usr unless given), once through
 # pkg-config and once through find_package(RecordedTour), runs both, and

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* A C99 caller of the library: includes every public header under
  * -std=c99 -pedantic -Werror and calls into the library. */
 #include <recordedtour/recordedtour.h>

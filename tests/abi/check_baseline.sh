@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Compares the ABI of the built library with the baseline of its architecture
 # (abi/<arch>/librecordedtour.so.1.abi, made by scripts/update-abi.sh): an
 # incompatible change (a removed or changed function, a record or enum that

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Compares the dynamic symbol table of the built library with the expected
 # exports (one file per subsystem), and its run-time dependencies with GLib,
 # the C library and the platform libraries.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Compares the versioned exports of the built library with the Debian symbols
 # file, which the package build checks at its strictest level: a new or
 # removed export shows here first, before a package is built.

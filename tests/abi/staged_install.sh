@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Installs the build into a staging directory (DESTDIR, as a package build
 # does) and builds two consumers against it, one through pkg-config and one
 # through find_package(RecordedTour), and runs them. In a cross build the

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Shared support of the catalogue tests: a sandboxed catalogue written and
  * read back directly, a sentinel record that shows which fields a read
  * touched, and a counter of whole-file rewrites. */

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Fuzz target of the catalogue: arbitrary file contents, then every read
  * operation and search on them, then a script of writing operations.
  *

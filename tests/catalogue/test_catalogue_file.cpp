@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The catalogue file: its generated layout, validity, reading one slot or
  * all of them, and the results when it cannot be loaded. */
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The lock around every catalogue operation: across processes through the
  * named semaphore, across the threads of one process through the mutex,
  * through signals during the wait, and after finalize. */

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Several processes change and read the catalogue at once. Each works on
  * values of its own and logs every completed change; afterwards the file
  * must hold exactly what the logs say, and every read must have found a

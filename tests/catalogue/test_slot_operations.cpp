@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The slot operations: create and delete, the id searches, the list of slots
  * in use, and single parameters. */
 #include <semaphore.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Writes that fail: every value set, create, delete and generate report it.
  * Real faults where this process can make them (a directory that cannot be
  * written, a full file system, a device that is always full), injected ones

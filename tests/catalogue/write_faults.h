@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Injected faults for the catalogue's writes, where no real one can be made
  * on demand: this test program replaces g_file_set_contents and close with
  * versions that fail when told to and otherwise do the real work. */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The responses as the CGI's clients expect them, written out from the
  * document layout independently of the library's code. */
 #pragma once

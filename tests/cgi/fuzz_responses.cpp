@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Fuzz target of the CGI responses: arbitrary text, numbers and list sizes
  * into the builders, the piece writers and the schema-version check. Each
  * successful response must fit its exactly sized buffer (the sanitizers see

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Fuzz target of the schema-version check: the whole input is a request's
  * version text (up to its first NUL byte). The result must be what the text's
  * leading integer (worked out without GLib) says: its low 32 bits compared

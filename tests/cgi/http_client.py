@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 """Reads one HTTP response with the standard library's client and says what
 it understood, one "key value" line each.
 

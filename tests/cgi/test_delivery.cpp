@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Delivery over real sockets: a socketpair and a TCP connection on the
  * loopback address, read by the standard HTTP client of another language. */
 #include <gtest/gtest.h>

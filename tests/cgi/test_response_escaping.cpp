@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Caller text goes into documents that other clients parse, and a tour name
  * is set by whoever reaches the CGI: text that is valid character data is
  * copied as it stands, anything else is made harmless. */

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* A response that does not fit its 4096-byte buffer is refused at the stage
  * where it stops fitting, and no byte outside the buffer is written. */
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # tourctl respond: the printed response is the one the CGI would send (its
 # Content-Length matches its body, which xmllint parses), --body prints the
 # body alone, and wrong command lines are refused. "respond list" runs on

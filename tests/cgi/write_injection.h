@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The delivery test program replaces write(): calls on one watched
  * descriptor are recorded and may be cut short, to show how the delivery
  * continues a partial write and which error ended it. All other calls go

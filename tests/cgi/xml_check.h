@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Well-formedness as judged by xmllint (libxml2), a parser not of this
  * project. */
 #pragma once

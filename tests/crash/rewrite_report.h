@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The channel through which a writer process tells the test what it is
  * doing: this test program replaces g_file_set_contents with one that sends
  * the whole new catalogue, then does GLib's real work. Every message is a

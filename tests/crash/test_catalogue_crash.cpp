@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Writer processes change the catalogue in a loop (set_param, create with the
  * sets that fill the new slot, delete) and are killed with SIGKILL at random
  * moments. Before each rewrite a writer sends the complete new file through a

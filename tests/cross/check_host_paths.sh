@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # A cross build may use nothing of the build machine's own architecture: no
 # host library or header directory in any compile or link command or in what
 # pkg-config and CMake found, no bare -L/usr/lib, and every program and

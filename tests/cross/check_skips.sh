@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # The skip mechanism itself: in a (stand-in) emulated cross build, each test
 # whose need cannot be met is registered, reported by ctest as Skipped, prints
 # its reason, and carries its needs:<need> labels; the emulator reaches the

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* A second process on the simulated event bus, for the cross-process tests.
  *
  *   eventbus_probe publish NAME=VALUE...

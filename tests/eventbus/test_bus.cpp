@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The simulated event bus in one process: matching, the dispatch thread,
  * unsubscribing (also while a handler is under way), the simulated
  * failures and the counted frees. */

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Events between processes: a private message bus (dbus-daemon) for the
  * test, probe processes that listen and publish through it. */
 #include <gtest/gtest.h>

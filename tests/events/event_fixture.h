@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Support for the tests of the event subscriptions: a recorder of callback
  * calls, publishing through the simulated bus, and a fixture that leaves the
  * subscriptions and the bus as it found them and checks that every delivered

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Fuzz target of the event payloads: arbitrary events published on the
  * simulated bus to the control-queue subscription and to the per-channel
  * preset and movement subscriptions, all handled by the library's handlers.

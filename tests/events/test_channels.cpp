@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* What the preset and the movement families share: both run through the
  * same cases, each with its own functions, topic and callback. */
 #include "event_fixture.h"

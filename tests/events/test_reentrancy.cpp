@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Callbacks that enable and disable subscriptions, and disables that wait
  * for a callback under way on the dispatch thread. */
 #include <atomic>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Events published from several threads while other threads enable and
  * disable subscriptions in a loop: no callback may run for a subscription
  * that is not enabled, none may reach the wrong channel, and every delivered

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # tourctl events watch in one process sees the events that tourctl sim event
 # publishes from others, through a private message bus.
 set -euo pipefail

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Tests of a cross build run under user-mode emulation (qemu-user). A test
  * that starts a program of the target itself (rather than forking) must start
  * it through the emulator, and a test that cannot work emulated skips itself

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Fuzz targets. Every target's seed corpus is replayed as an ordinary test in
 # every build (gcc included), through a small driver main that feeds each file
 # to the target's LLVMFuzzerTestOneInput. With TOUR_FUZZ (clang, with

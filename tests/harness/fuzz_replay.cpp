@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* Replays a fuzz target's seed corpus as an ordinary test: every file in the
  * directory given is run through LLVMFuzzerTestOneInput once, in name order,
  * each named on stderr before it runs so that a failing case is known. A

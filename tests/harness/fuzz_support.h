@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* What the fuzz targets share: a check that aborts (so that libFuzzer and the
  * corpus replay both see a failure), a reader that takes fixed-size values
  * and texts from the input, and the count of lines the library logged (the

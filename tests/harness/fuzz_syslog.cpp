@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* The fuzz targets' syslog: counts the lines and keeps the last one, so that
  * a target can check what was logged and nothing reaches a system log. The
  * fortified variants are replaced too. */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The test programs define syslog() themselves, so the library's messages are
  * recorded here (and echoed to stderr) instead of reaching the host's log. */
 #pragma once

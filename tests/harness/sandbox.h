@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Per-test isolation: a fresh directory for the catalogue and the recording
  * files, a fresh temporary directory and a semaphore name of the test's own,
  * handed to the library through its test seam. Nothing of the host's real

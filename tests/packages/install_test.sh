@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Unpacks the Debian packages of <deb dir> into a throwaway root (dpkg -x,
 # never into the machine's own /usr, which later builds would pick up) and
 # checks what they promise: each package holds its part, the library's

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The test program's own clock_gettime() and g_usleep() (fake_time.c): the
  * sleeps are recorded instead of slept, and the monotonic clock can be pinned
  * to a stamp that only the recorded sleeps move forward. */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 #include "layout.h"
 
 void tour_layout_from_c(struct tour_layout *l) {

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # tourctl publishes a position into the simulated status cache in one process
 # and reads it back through the library in others, also over a short failure.
 # (A read that gives up would log to the host's syslog, so none is made.)

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Shared by the recording-file tests: the sandbox's two files of a number,
  * what the kernel reports about a mapping, open descriptors, and the
  * injection of system-call faults that cannot be provoked for real. */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The layout of the public records and of the RecordedTour instance as the
  * target's C compiler lays them out (record_layout.c), and the widths of the
  * C library types that cross the interface, for comparison with the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 /* What differs between targets, checked on the target itself (a cross build
  * runs this under emulation): the layout of every public record and of the
  * RecordedTour instance as C lays it out, the widths of the C library types

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # The tourctl cases: each row runs one command and asserts its exit code,
 # its stdout and its stderr. The rows of a table run in order on one
 # catalogue, so later rows see what earlier ones did.

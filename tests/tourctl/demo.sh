@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # tourctl demo on the sandboxed build: the whole road runs and says what it
 # did, and what it says is what is on disk. Each step's key line is asserted,
 # the stored recording is decoded and compared with the played positions, the

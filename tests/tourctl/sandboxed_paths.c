@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The sandboxed build of tourctl, for its tests only: the same commands,
  * linked with the library's objects, whose paths and semaphore name this file
  * sets through the library's test seam from the environment. The shipped

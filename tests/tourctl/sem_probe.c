@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* A stand-in for the library's users of the catalogue semaphore, for the
  * tests of tourctl unlock:
  *

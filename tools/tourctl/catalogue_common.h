@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* What the catalogue commands of tourctl share: the slot and key arguments,
  * the option parser, opening the catalogue and explaining a failure. */
 #ifndef TOURCTL_CATALOGUE_COMMON_H

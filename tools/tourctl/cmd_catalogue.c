@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The catalogue commands that work on slots: list, show, create, delete, get
  * and set. The file-level ones (init, check) are in cmd_catalogue_file.c. */
 #include <stdio.h>

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The catalogue commands that work on the file as a whole: init writes a
  * fresh one, check tells whether it has the shape the library expects. */
 #include <stdio.h>

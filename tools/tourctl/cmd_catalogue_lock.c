@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl unlock: the way out when a process was killed while it held the
  * catalogue semaphore, which then stays taken and makes every later
  * catalogue operation wait for ever.

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl respond ...: prints the HTTP response the CGI would send. */
 #include <errno.h>
 #include <math.h>

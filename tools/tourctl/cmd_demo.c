@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl demo: the recorded-tour feature of a camera from start to finish on
  * the simulated platform, narrated as it goes. A simulated PTZ control moves
  * the head and publishes its events; the tour daemon's part (subscriptions,

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl events watch: the PTZ events as the library's callbacks see them;
  * tourctl sim event: publishes one on the simulated event bus (development
  * builds). */

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl position, tourctl status: the recorded tour state. */
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl sim ...: publishing into the simulated status cache, in builds for
  * the simulated platform. */
 #include <errno.h>

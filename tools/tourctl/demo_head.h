@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The simulated PTZ control of tourctl demo: a head that moves on its own,
  * publishing its position into the simulated status cache, and the PTZ
  * events the control publishes on the simulated event bus. Builds for the

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The check that tourctl demo makes of the CGI's list response: what a client
  * relies on, judged with GLib alone. */
 #ifndef TOURCTL_DEMO_RESPONSE_H

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The CGI's responses as tourctl builds them, for the commands that print
  * one besides tourctl respond. */
 #ifndef TOURCTL_RESPOND_H

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* tourctl: the operator's and developer's command line to the tour library.
  * Each subsystem's commands live in a file of their own and are listed in a
  * table that main.c walks. */

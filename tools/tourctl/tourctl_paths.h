@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* Where the files of the library lie, as tourctl needs to know for what it
  * reads itself (the library's own operations find them on their own). The
  * tool has one definition, from the build's settings; the sandboxed test

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The camera's event bus, as a stand-in for development builds: the
  * consumer side, which is all a client of the bus uses.
  *

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The publishing side and the controls of the simulated event bus, for
  * tests, tools and simulator processes; the device's bus has none of this.
  * Every function is thread-safe. */

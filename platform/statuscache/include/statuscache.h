@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The status cache: named groups of values that the camera's services publish
  * (the PTZ control publishes its position here) and that any process reads.
  *

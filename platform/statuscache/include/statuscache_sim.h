@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
 /* The publishing side of the simulated status cache, for development builds:
  * tests, tools and simulators publish groups of values here, and every
  * process that reads with sc_get_group() sees them.
