@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
 # Installs what building and testing the project needs, with apt-get, and only
 # the packages that are missing. Safe to run again.
 #
@@ -11,13 +14,26 @@
 #                                          adds the foreign architecture to dpkg
 set -euo pipefail
 
-packages=(
-  g++ gcc cmake make pkg-config libglib2.0-dev
+# What building the library and its Debian packages needs: every entry of
+# Build-Depends in debian/control, and build-essential, which
+# dpkg-buildpackage demands (tests/packages/check_setup_lists.sh checks it).
+build_packages=(
+  build-essential g++ gcc cmake make pkg-config libglib2.0-dev
+  dpkg-dev debhelper
+)
+# What only the test steps need: the test frameworks and tools, the
+# sanitizers' and memcheck's tools, the licence and package checks, the
+# documentation and man-page tools, the web server and client of the CGI
+# example's test, and the locale tools of the locale tests.
+test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
   libxml2-utils libxml2-dev python3 dbus-daemon
-  valgrind abigail-tools dpkg-dev debhelper
+  valgrind abigail-tools
+  lintian reuse scdoc man-db groff-base bash-completion
+  doxygen libjs-jquery lighttpd curl locales
 )
+packages=("${build_packages[@]}" "${test_packages[@]}")
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
