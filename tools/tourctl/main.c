@@ -60,7 +60,7 @@ static void print_help(FILE *out) {
         "       tourctl COMMAND --help\n\ncommands:\n", out);
   for (size_t t = 0; t < sizeof tables / sizeof tables[0]; t++)
     for (const struct tourctl_command *c = tables[t]; c->name; c++)
-      fprintf(out, "  %-16s %s\n", c->name, c->summary);
+      fprintf(out, "  %-18s %s\n", c->name, c->summary);
 }
 
 /* A command name may have two words ("events watch"). */
