@@ -112,17 +112,66 @@ unlock_names_probe() {
   { ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1 || true; } | grep -qF "open in process $probe_pid ($probe_name)"
 }
 
+# Copies a program into dir, with the libraries of the build tree it needs
+# (those found in its RUNPATH or RPATH, and theirs in turn): as another user,
+# the program must not depend on reading the build tree, which may lie under
+# a directory that only root can enter. The system's libraries stay where
+# they are.
+copy_with_libraries() {
+  local program=$1 dir=$2 name paths path lib
+  cp -L "$program" "$dir/" || return 1
+  paths=$(readelf -d "$program" 2>/dev/null |
+    sed -n 's/.*(R\(UN\)\?PATH).*\[\(.*\)\]$/\2/p' | tr ':' ' ')
+  paths=${paths//'$ORIGIN'/$(dirname "$program")}
+  for name in $(readelf -d "$program" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    [ -e "$dir/$name" ] && continue
+    for path in $paths; do
+      lib=$path/$name
+      if [ -e "$lib" ]; then
+        copy_with_libraries "$lib" "$dir" || return 1
+        break
+      fi
+    done
+  done
+}
+
 # As root: unlock run as nobody, on a semaphore made open to all, refuses
 # because it cannot read the maps of this shell (PID 1 in the test's PID
 # namespace). Not in a user namespace, where there is no other user.
+# What nobody runs (tourctl, the build tree's libraries it needs and, in a
+# cross build, the emulator's wrapper) is copied to a directory nobody can
+# read first.
 unlock_as_user_refuses() {
   if [ -n "$userns" ]; then
     echo "note: line $line skipped: no other user in a user namespace"
     return 0
   fi
-  chmod 666 "/dev/shm/sem.$sem" || return 1
+  local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  local base dir="" emulator=()
+  for base in "${TMPDIR:-/tmp}" /tmp; do
+    dir=$(mktemp -d "$base/tourctl-nobody.XXXXXX") || continue
+    chmod 755 "$dir"
+    "${as_nobody[@]}" test -r "$dir/." -a -x "$dir/." && break
+    rm -rf "$dir"
+    dir=""
+  done
+  if [ -z "$dir" ]; then
+    echo "note: line $line skipped: no temporary directory that nobody can enter" \
+      "(${TMPDIR:-/tmp} and /tmp are closed to other users)"
+    return 0
+  fi
+  copy_with_libraries "$tourctl" "$dir" || { rm -rf "$dir"; return 1; }
+  if [ -n "${TOUR_TEST_EMULATOR:-}" ]; then
+    read -ra emulator <<<"$TOUR_TEST_EMULATOR"
+    cp -L "${emulator[0]}" "$dir/" || { rm -rf "$dir"; return 1; }
+    emulator[0]=$dir/$(basename "${emulator[0]}")
+  fi
+  chmod -R a+rX "$dir"
+  chmod 666 "/dev/shm/sem.$sem" || { rm -rf "$dir"; return 1; }
   local out rc=0
-  out=$(setpriv --reuid=65534 --regid=65534 --clear-groups ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1) || rc=$?
+  out=$(LD_LIBRARY_PATH=$dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+    "${as_nobody[@]}" "${emulator[@]}" "$dir/$(basename "$tourctl")" unlock 2>&1) || rc=$?
+  rm -rf "$dir"
   [ "$rc" = 1 ] && [[ $out =~ "memory maps of 1 (bash)".*"cannot be read".*"not posting (run as root)" ]] ||
     { echo "  as nobody: exit $rc: $out"; return 1; }
 }
@@ -368,7 +417,7 @@ TABLE
     exit 1
   fi
   export -f run_table matches fail trim start_probe stop_probe sem_value_is \
-    unlock_names_probe unlock_as_user_refuses
+    unlock_names_probe unlock_as_user_refuses copy_with_libraries
   export tourctl probe probe_name root conf sem userns
   unshare $userns -p -f --mount-proc bash -c '
     declare -A expected
