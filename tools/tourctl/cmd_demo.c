@@ -395,13 +395,6 @@ static int play(struct demo *d) {
   return rc;
 }
 
-static int parse_number(const char *option, const char *text, int low, int high, int *value) {
-  if (tourctl_parse_int(text, value) != 0 || *value < low || *value > high)
-    return tourctl_fail(TOURCTL_USAGE, "%s takes a whole number from %d to %d", option, low,
-                        high);
-  return TOURCTL_OK;
-}
-
 static int parse_args(int argc, char **argv, struct demo *d) {
   d->seconds = 3;
   d->rate = 10;
@@ -410,15 +403,15 @@ static int parse_args(int argc, char **argv, struct demo *d) {
     const char *value = NULL;
     int r, rc = TOURCTL_OK;
     if ((r = catalogue_take_option(argc, argv, &i, "seconds", &value)) == 1)
-      rc = parse_number("--seconds", value, 1, 60, &d->seconds);
+      rc = tourctl_parse_number("--seconds", value, 1, 60, &d->seconds);
     else if (r == 0 && (r = catalogue_take_option(argc, argv, &i, "rate", &value)) == 1)
-      rc = parse_number("--rate", value, 1, 50, &d->rate);
+      rc = tourctl_parse_number("--rate", value, 1, 50, &d->rate);
     else if (r == 0 && (r = catalogue_take_option(argc, argv, &i, "name", &value)) == 1)
       d->name = value;
     if (r == -1)
       return TOURCTL_USAGE;
     if (r == 0)
-      return tourctl_fail(TOURCTL_USAGE, "demo: unexpected argument '%s'", argv[i]);
+      return tourctl_usage_error("demo", "unexpected argument '%s'", argv[i]);
     if (rc != TOURCTL_OK)
       return rc;
   }
