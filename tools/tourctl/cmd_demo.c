@@ -33,6 +33,7 @@
 #include "demo_head.h"
 #include "demo_response.h"
 #include "respond.h"
+#include "text.h"
 #include "tourctl_paths.h"
 
 #define DEMO_CHANNEL 1 /* the image source whose events are followed */
@@ -225,10 +226,12 @@ static int create_tour(struct demo *d) {
   memset(&info, 0, sizeof info);
   if (tour_key_file_recorded_tour_fetch_recorded_tour(d->slot, &info) != 0)
     return catalogue_failed("read slot %d back", (int)d->slot);
+  char *name = tourctl_escape(info.name), *status = tourctl_escape(info.status);
   say("  tour_key_file_recorded_tour_set_param: name, status, camera; slot %d is in use: "
       "id %d, name %s, status %s, camera %d, loop delay %d",
-      (int)d->slot, (int)info.id, info.name, info.status, (int)info.camera,
-      (int)info.loopdelay);
+      (int)d->slot, (int)info.id, name, status, (int)info.camera, (int)info.loopdelay);
+  g_free(name);
+  g_free(status);
   d->tour = RECORDED_TOUR(g_object_new(TYPE_RECORDED_TOUR, NULL));
   d->tour->slot = d->slot;
   g_strlcpy(d->tour->name, d->name, sizeof d->tour->name);
@@ -335,7 +338,15 @@ static int list_response(const struct demo *d) {
     return tourctl_fail(TOURCTL_FAILED, "the list response does not fit in %d bytes",
                         RESPONSE_BUFFER_SIZE);
   pthread_mutex_lock(&say_lock);
-  fwrite(buf, 1, (size_t)length, stdout);
+  /* The other tours' names come from the catalogue: escaped on a terminal. */
+  char *shown = isatty(STDOUT_FILENO)
+                    ? tourctl_escape_n(buf, (size_t)length, TOURCTL_ESCAPE_KEEP_LINES)
+                    : NULL;
+  if (shown != NULL)
+    fputs(shown, stdout);
+  else
+    fwrite(buf, 1, (size_t)length, stdout);
+  g_free(shown);
   putchar('\n');
   fflush(stdout);
   pthread_mutex_unlock(&say_lock);
@@ -347,11 +358,14 @@ static int list_response(const struct demo *d) {
     g_free(problem);
     return rc;
   }
+  char *name = tourctl_escape(check.name), *status = tourctl_escape(check.status);
   say("  checked: HTTP/1.0 200 OK; Content-Length %d is the body's length; the body is "
       "well-formed XML (GLib's markup parser) in a RecordedTourResponse envelope of schema "
       "version %s, with %d RecordingInformation, recording %d among them as %s, %s",
-      (int)check.content_length, check.schema_version, check.tours, (int)d->id,
-      check.name, check.status);
+      (int)check.content_length, check.schema_version, check.tours, (int)d->id, name,
+      status);
+  g_free(name);
+  g_free(status);
   return TOURCTL_OK;
 }
 
