@@ -88,8 +88,11 @@ echo "tourctl --version: $out"
 out=$("$root/usr/bin/tourctl" --help) || fail "tourctl --help failed: $out"
 grep -qi 'usage' <<< "$out" || fail "tourctl --help shows no usage: $out"
 echo "tourctl --help: $(wc -l <<< "$out") lines"
-zcat "$root/usr/share/man/man1/tourctl.1.gz" | grep -q '^\.TH "\{0,1\}TOURCTL' \
-  || fail "tourctl.1.gz is no manual page of tourctl"
+zcat "$root/usr/share/man/man1/tourctl.1.gz" | grep -qi '^\.TH "\{0,1\}tourctl"\{0,1\} "\{0,1\}1' \
+  || fail "tourctl.1.gz is no manual page tourctl(1)"
+warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/tourctl.1.gz" 2>&1 >/dev/null) \
+  || fail "man cannot render tourctl.1.gz: $warnings"
+[ -z "$warnings" ] || fail "man warns about tourctl.1.gz: $warnings"
 bash -c 'source "$1" && complete -p tourctl' _ "$root/usr/share/bash-completion/completions/tourctl" \
   >/dev/null 2>&1 || fail "the bash completion does not define a completion for tourctl"
 unset LD_LIBRARY_PATH
