@@ -11,5 +11,6 @@
 #include <recordedtour/recorded_tour.h>
 #include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>
+#include <recordedtour/version.h>
 
 #endif
