@@ -18,11 +18,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 case $mode in
 manpage)
   page=$2 tourctl=$3
+  if ! command -v man >/dev/null; then
+    echo "skipped: man is not installed (package man-db)"
+    exit 77
+  fi
   # From standard input: man may read the page as another user, who might
   # not be able to enter the build tree.
   warnings=$(MANWIDTH=80 man -l --warnings=w - <"$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l warns: $warnings"
-  text=$(MANWIDTH=80 man -l - <"$page" 2>/dev/null | col -b)
+  text=$(MANWIDTH=80 man -l - <"$page" 2>/dev/null | sed 's/.\x08//g')
   [ -n "$text" ] || fail "the page renders empty"
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
     grep -qx "$section" <<<"$text" || fail "no section $section"
