@@ -314,6 +314,7 @@ catalogue)
 1 | list           | - | log 3: Failed to open key file: .*tourctl: cannot list the tours: catalogue .*/etc/recordedtour.conf: .*No such file
 1 | check          | - | tourctl: catalogue .*/recordedtour.conf does not load: .*No such file
 1 | show 0         | - | tourctl: cannot read the slot: catalogue .*: .*No such file
+1 | status 0 stopped | - | tourctl: cannot publish the status of slot 0: catalogue .*: .*No such file or directory$
 0 | init           | =wrote a catalogue of 10 free slots to $conf | -
 ! | file_is_generated
 0 | list           | @empty_list | -
@@ -532,7 +533,7 @@ recording)
 2 | recording ls now                     | - | =tourctl: recording ls: unexpected argument 'now' (try tourctl recording ls --help)
 ! | rm -rf "$root/etc"
 1 | recording ls                         | - | =tourctl: cannot read $root/etc: No such file or directory
-1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: failed (see the system log)
+1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: No such file or directory (see the system log)
 TABLE
   ;;
 unlock)

@@ -18,11 +18,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 case $mode in
 manpage)
   page=$2 tourctl=$3
+  if ! command -v man >/dev/null; then
+    echo "skipped: man is not installed (package man-db)"
+    exit 77
+  fi
   # From standard input: man may read the page as another user, who might
   # not be able to enter the build tree.
   warnings=$(MANWIDTH=80 man -l --warnings=w - <"$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l warns: $warnings"
-  text=$(MANWIDTH=80 man -l - <"$page" 2>/dev/null | col -b)
+  text=$(MANWIDTH=80 man -l - <"$page" 2>/dev/null | sed 's/.\x08//g')
   [ -n "$text" ] || fail "the page renders empty"
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
     grep -qx "$section" <<<"$text" || fail "no section $section"
@@ -42,29 +46,9 @@ manpage)
   ;;
 completion)
   script=$2
-  # shellcheck disable=SC1090
-  source "$script" || { echo "FAIL: cannot source $script"; exit 1; }
-  complete -p tourctl >/dev/null 2>&1 || fail "no completion registered for tourctl"
   # Rows: the command line, with ~ at the cursor | words expected among the
-  # completions | words that must not be offered.
-  while IFS='|' read -r line want unwanted; do
-    [[ -z ${line// /} || $line =~ ^[[:space:]]*# ]] && continue
-    line=${line%%~*}
-    read -ra COMP_WORDS <<<"$line"
-    # A space before the cursor starts a new, empty word.
-    [[ $line == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE=$line COMP_POINT=${#line}
-    COMPREPLY=()
-    _tourctl tourctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}"
-    got=" ${COMPREPLY[*]} "
-    for w in $want; do
-      [[ $got == *" $w "* ]] || fail "'$line': '$w' not offered (got:$got)"
-    done
-    for w in $unwanted; do
-      [[ $got == *" $w "* ]] && fail "'$line': '$w' offered (got:$got)"
-    done
-  done <<'TABLE'
+  # completions | words that must not be offered (each at most once).
+  table=$(cat <<'TABLE'
 tourctl ~               | init check list show create delete get set unlock recording respond position status events sim demo --help --version |
 tourctl re~             | recording respond | init list
 tourctl recording ~     | ls export import rm --help | list
@@ -82,10 +66,46 @@ tourctl list --~        | --all --help | --force
 tourctl init --~        | --force |
 tourctl get 3 ~         | name status id camera loopdelay |
 tourctl set 3 ~         | name status id camera loopdelay |
+tourctl set 3 name x --~ | --force --help |
 tourctl status 3 ~      | stopped playing recording |
 tourctl position --~    | --index |
 tourctl demo --~        | --seconds --rate --name |
 TABLE
+)
+  check_completions() {
+    # shellcheck disable=SC1090
+    source "$script" || { fail "cannot source $script"; return; }
+    complete -p tourctl >/dev/null 2>&1 || fail "no completion registered for tourctl"
+    while IFS='|' read -r line want unwanted; do
+      line=${line%%~*}
+      read -ra COMP_WORDS <<<"$line"
+      # A space before the cursor starts a new, empty word.
+      [[ $line == *" " ]] && COMP_WORDS+=("")
+      COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+      COMP_LINE=$line COMP_POINT=${#line}
+      COMPREPLY=()
+      _tourctl tourctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}"
+      got=" ${COMPREPLY[*]} "
+      for w in $want; do
+        [[ $got == *" $w "* ]] || fail "$1: '$line': '$w' not offered (got:$got)"
+        [[ $got == *" $w "*" $w "* ]] && fail "$1: '$line': '$w' offered twice (got:$got)"
+      done
+      for w in $unwanted; do
+        [[ $got == *" $w "* ]] && fail "$1: '$line': '$w' offered (got:$got)"
+      done
+    done <<<"$table"
+    return 0
+  }
+  # Alone, and as bash-completion loads it.
+  check_completions alone
+  framework=/usr/share/bash-completion/bash_completion
+  if [ -r "$framework" ]; then
+    # shellcheck disable=SC1090
+    (source "$framework" && check_completions "with bash-completion"; exit "$failures") ||
+      failures=$((failures + 1))
+  else
+    echo "note: $framework not installed: checked without it only"
+  fi
   ;;
 *)
   echo "usage: docs.sh manpage TOURCTL_1 TOURCTL | completion SCRIPT" >&2

@@ -83,7 +83,7 @@ static int run_status(int argc, char **argv) {
   g_object_unref(tour);
   tour_key_file_finalize();
   if (result != 0)
-    return tourctl_fail(TOURCTL_FAILED, "the catalogue did not take the status");
+    return catalogue_failed("publish the status of slot %d", slot);
   printf("slot %d: %s\n", slot, words[found].word);
   return TOURCTL_OK;
 }

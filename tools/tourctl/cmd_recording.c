@@ -144,20 +144,27 @@ static int run_import(int argc, char **argv) {
   }
   void *map = NULL;
   gint32 fd = -1, size = 0;
+  errno = 0;
   gint32 result = get_mmap_of_new_file(&map, &fd, &size, number, (gint32)st.st_size);
   if (result != 0) {
+    /* The library keeps the reason of its failed call in errno. */
+    const int err = errno;
     fclose(in);
     return tourctl_fail(TOURCTL_FAILED, "cannot start recording %d: %s (see the system log)",
-                        number, result == -40 ? "out of memory" : "failed");
+                        number, result == -40 ? "out of memory"
+                                : err != 0    ? strerror(err)
+                                              : "failed");
   }
-  int read_ok = fread(map, 1, (size_t)size, in) == (size_t)size;
+  const int read_ok = fread(map, 1, (size_t)size, in) == (size_t)size;
+  const int read_err = ferror(in) ? errno : 0;
   fclose(in);
   int copied = read_ok && recorded_tour_file_copy(number, fd) == 0;
   munmap(map, (size_t)size);
   close(fd);
   remove_recorded_temp_file(number);
   if (!read_ok)
-    return tourctl_fail(TOURCTL_FAILED, "cannot read %s", argv[2]);
+    return tourctl_fail(TOURCTL_FAILED, "cannot read %s: %s", argv[2],
+                        read_err != 0 ? strerror(read_err) : "it became shorter");
   if (!copied)
     return tourctl_fail(TOURCTL_FAILED, "recording %d was not stored (see the system log)",
                         number);
