@@ -5,7 +5,9 @@
 #include <glib/gstdio.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -13,6 +15,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -174,7 +178,8 @@ double seconds_since(const struct timespec &start) {
 }
 
 /* SIGKILL at random moments of an 8 MiB copy: the recording is always the
- * earlier one or the new one, whole; at most one staging file is left. */
+ * earlier one or the new one, whole. At most one staging file is left, since
+ * each copy removes the one a killed copy left before it. */
 TEST_F(ReplacementTest, KillDuringACopyLeavesTheOldOrTheNewRecording) {
   MemoryDirectory memory(box.root());
   const std::string etc = memory.path() + "/copy-etc", tmp = memory.path() + "/copy-tmp";
@@ -198,6 +203,7 @@ TEST_F(ReplacementTest, KillDuringACopyLeavesTheOldOrTheNewRecording) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> moment(0, 1.3 * duration);
   int during = 0, before_or_after = 0;
+  std::string stray;
   write_file(target, earlier);
   for (int i = 0; i < 300 && during < 12; i++) {
     SCOPED_TRACE("kill " + std::to_string(i) + ", seed " + std::to_string(seed));
@@ -220,20 +226,120 @@ TEST_F(ReplacementTest, KillDuringACopyLeavesTheOldOrTheNewRecording) {
       if (entry.path().filename() != "rectour9")
         left.push_back(entry.path());
     ASSERT_LE(left.size(), 1u);
-    if (left.empty()) {
-      before_or_after++;
+    if (!left.empty() && left[0] != stray) {
+      during++; /* this copy's own */
+      stray = left[0];
     } else {
-      during++;
-      EXPECT_EQ(unlink(left[0].c_str()), 0);
+      before_or_after++;
     }
     if (!is_earlier)
       write_file(target, earlier);
   }
+  ASSERT_EQ(recorded_tour_file_copy(9, source), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(etc), {}), 1)
+      << "a completed copy left a staging file";
   close(source);
   tour_paths_override(box.etc_dir().c_str(), box.tmp_dir().c_str(), nullptr);
   RecordProperty("kills_during_copy", during);
   EXPECT_GE(during, 1) << "no kill landed inside a copy of " << duration << " s; "
                        << before_or_after << " before its staging file or after its rename";
+}
+
+/* Two writers of one number at once: neither's clean-up takes the other's
+ * staging file for a stray, so every copy completes. */
+TEST_F(ReplacementTest, ConcurrentWritersOfANumberDoNotRemoveEachOthersFiles) {
+  MemoryDirectory memory(box.root());
+  const std::string etc = memory.path() + "/both-etc";
+  std::filesystem::create_directories(etc);
+  tour_paths_override(etc.c_str(), nullptr, nullptr);
+  const std::string contents[2] = {filled(64 * 1024, 5), filled(64 * 1024, 6)};
+  pid_t writers[2];
+  for (int w = 0; w < 2; w++) {
+    const std::string source = memory.path() + "/source" + std::to_string(w);
+    write_file(source, contents[w]);
+    fflush(nullptr);
+    writers[w] = fork();
+    if (writers[w] == 0) {
+      int fd = open(source.c_str(), O_RDONLY);
+      for (int i = 0; i < 300; i++)
+        if (recorded_tour_file_copy(6, fd) != 0)
+          _exit(1);
+      _exit(0);
+    }
+    ASSERT_GT(writers[w], 0);
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed";
+  }
+  const std::string now = read_file(etc + "/rectour6");
+  EXPECT_TRUE(now == contents[0] || now == contents[1]);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(etc), {}), 1);
+  tour_paths_override(box.etc_dir().c_str(), nullptr, nullptr);
+}
+
+/* Each write of a number first removes the staging files of that number that
+ * nobody holds (those of killed writers); a writer at work holds its own, and
+ * nothing else in the directory is touched. */
+TEST_F(ReplacementTest, WritesRemoveStrayStagingFilesOfTheirNumberOnly) {
+  const std::string dir = box.etc_dir() + "/";
+  const std::string victim = box.root() + "/victim";
+  struct Planted {
+    const char *name;
+    bool removed;
+  } planted[] = {
+      {".rectour7.00000000000000aa", true},           /* left by a killed writer */
+      {".rectour7.00000000000000bb", false},          /* a writer at work: locked */
+      {".rectour8.00000000000000cc", false},          /* another number's */
+      {".rectour7.00000000000000dd.x", false},        /* not a staging name */
+      {".rectour7.00000000000000ee", false},          /* a link, not a file */
+      {".rectour7.00000000000000ff", false},          /* a FIFO */
+  };
+  struct Writer {
+    const char *name;
+    std::function<void()> write;
+  } writers[] = {
+      {"get_mmap_of_new_file",
+       [&] {
+         void *ptp = nullptr;
+         gint32 fd = -1, size = 0;
+         ASSERT_EQ(get_mmap_of_new_file(&ptp, &fd, &size, 7, 10), 0);
+         munmap(ptp, size);
+         close(fd);
+       }},
+      {"recorded_tour_file_copy",
+       [&] {
+         write_file(temp(7), "copied");
+         int source = open(temp(7).c_str(), O_RDONLY);
+         ASSERT_EQ(recorded_tour_file_copy(7, source), 0);
+         close(source);
+       }},
+  };
+  for (const Writer &w : writers) {
+    SCOPED_TRACE(w.name);
+    write_file(victim, "someone else's data");
+    for (const Planted &p : planted) {
+      const std::string at = dir + p.name;
+      if (strstr(p.name, "ee"))
+        ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0);
+      else if (strstr(p.name, "ff"))
+        ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+      else
+        write_file(at, "staged");
+    }
+    int held = open((dir + planted[1].name).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    w.write();
+    for (const Planted &p : planted) {
+      struct stat st;
+      EXPECT_EQ(lstat((dir + p.name).c_str(), &st) != 0, p.removed) << p.name;
+      unlink((dir + p.name).c_str());
+    }
+    close(held);
+    EXPECT_EQ(read_file(victim), "someone else's data");
+    EXPECT_TRUE(staging_files().empty());
+  }
 }
 
 } // namespace
