@@ -2,9 +2,11 @@
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
 /* The copy of a finished recording to storage, side by side with its floor
- * (the same 1024-byte read/write loop and one fsync, written out here) and
- * with cp(1), for a 1 MiB and a 64 MiB recording. Every repetition of each
- * is interleaved with the others in one run; the medians and their ratios to
+ * (the same 1024-byte read/write loop into a new file, its fsync, the rename
+ * over the recording and the directory's fsync, written out here), with the
+ * same loop writing the recording in place with one fsync, and with cp(1),
+ * for a 1 MiB and a 64 MiB recording. Every repetition of each is
+ * interleaved with the others in one run; the medians and their ratios to
  * the floor are printed at the end. */
 #include <benchmark/benchmark.h>
 
@@ -60,17 +62,42 @@ void library_copy(benchmark::State &state, const Recording *r) {
   state.SetBytesProcessed(state.iterations() * r->length);
 }
 
-/* The least a copy in 1024-byte chunks that ends on storage can do. */
+/* The loop of 1024-byte chunks from the start of the source into out. */
+void copy_chunks(benchmark::State &state, const Recording *r, int out) {
+  char buffer[1024];
+  lseek(r->source_fd, 0, SEEK_SET);
+  ssize_t n;
+  while ((n = read(r->source_fd, buffer, sizeof buffer)) > 0)
+    if (write(out, buffer, static_cast<size_t>(n)) != n)
+      state.SkipWithError("write failed");
+}
+
+/* The least a copy in 1024-byte chunks that replaces the recording whole and
+ * ends on storage can do. */
 void floor_copy(benchmark::State &state, const Recording *r) {
   std::string dest = destination(*r);
-  char buffer[1024];
+  std::string staging = etc_dir + "/.staging";
+  for (auto _ : state) {
+    int out = open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    copy_chunks(state, r, out);
+    fsync(out);
+    close(out);
+    if (rename(staging.c_str(), dest.c_str()) != 0)
+      state.SkipWithError("rename failed");
+    int dir = open(etc_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(dir);
+    close(dir);
+  }
+  state.SetBytesProcessed(state.iterations() * r->length);
+}
+
+/* The same loop writing the recording in place, with one fsync: what the copy
+ * did before it replaced the recording whole, for the price of that. */
+void in_place_copy(benchmark::State &state, const Recording *r) {
+  std::string dest = destination(*r);
   for (auto _ : state) {
     int out = open(dest.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    lseek(r->source_fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(r->source_fd, buffer, sizeof buffer)) > 0)
-      if (write(out, buffer, static_cast<size_t>(n)) != n)
-        state.SkipWithError("write failed");
+    copy_chunks(state, r, out);
     fsync(out);
     close(out);
   }
@@ -157,6 +184,8 @@ int main(int argc, char **argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark(("copy_" + size + "/library").c_str(), library_copy, &r)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(("copy_" + size + "/in_place").c_str(), in_place_copy, &r)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("copy_" + size + "/cp").c_str(), cp_copy, &r)
         ->UseRealTime();
   }
@@ -165,14 +194,16 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\nmedian real time relative to the floor (1024-byte read/write loop + one fsync)\n");
+  std::printf("\nmedian real time relative to the floor (1024-byte read/write loop into a new "
+              "file, fsync, rename, directory fsync)\n");
   for (const Recording &r : recordings) {
     std::string size = std::to_string(r.length >> 20) + "MiB";
     double floor = reporter.medians["copy_" + size + "/floor/real_time"];
     if (floor <= 0)
       continue;
-    std::printf("  %-6s library %.3fx   cp %.3fx\n", size.c_str(),
+    std::printf("  %-6s library %.3fx   in place %.3fx   cp %.3fx\n", size.c_str(),
                 reporter.medians["copy_" + size + "/library/real_time"] / floor,
+                reporter.medians["copy_" + size + "/in_place/real_time"] / floor,
                 reporter.medians["copy_" + size + "/cp/real_time"] / floor);
   }
   remove_tree();

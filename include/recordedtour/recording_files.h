@@ -13,7 +13,8 @@
 G_BEGIN_DECLS
 
 /* Starts a new recording of filesize bytes (0 or more): the recording file is
- * created or truncated and left as filesize zero bytes, and the temporary file
+ * replaced whole by filesize zero bytes (a failure before that leaves an
+ * earlier recording as it was), and the temporary file
  * is created afresh at that length with its blocks allocated, and mapped
  * write-only and shared. On success the caller owns the map (*ptp, *size
  * bytes) and the descriptor *fd: it unmaps and closes them. 0, -40 (out of
@@ -24,15 +25,17 @@ gint32 get_mmap_of_new_file(void **ptp, gint32 *fd, gint32 *size, gint32 number,
                             gint32 filesize);
 
 /* Maps the recording file of number read-only and shared, over its whole
- * length. On success the caller owns the map (*ptp, *size bytes) and the
- * descriptor *fd. 0, or -100 (also for an empty file, which cannot be mapped,
- * and a file longer than G_MAXINT32 bytes). */
+ * length; the map keeps its bytes when the recording is later replaced. On
+ * success the caller owns the map (*ptp, *size bytes) and the descriptor
+ * *fd. 0, or -100 (also for anything but a regular file, an empty file,
+ * which cannot be mapped, and a file longer than G_MAXINT32 bytes). */
 gint32 get_mmap_of_existing_file(void **ptp, gint32 *fd, gint32 *size,
                                  gint32 number);
 
-/* Copies everything readable from source_fd, from offset 0, into the recording
- * file of number (created or truncated) and flushes it to storage. source_fd
- * stays open and the caller's. 0, or -1 if the copy did not complete. */
+/* Copies everything readable from source_fd, from offset 0, into a new file
+ * that, once flushed to storage, replaces the recording file of number whole.
+ * source_fd stays open and the caller's. 0, or -1 if the copy did not
+ * complete (until the replacement, the earlier recording is left whole). */
 gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd);
 
 /* TRUE if anything, a directory too, stands at the recording file's path. */

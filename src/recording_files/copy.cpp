@@ -9,7 +9,8 @@
 
 #include "base/tour_api.h"
 #include "recordedtour/recording_files.h"
-#include "recording_files/create.h"
+#include "recording_files/staging.h"
+#include "recording_files/syscalls.h"
 
 using namespace tour::file_io;
 
@@ -21,7 +22,7 @@ constexpr size_t CHUNK = 1024;
  * signal. 0, or the error number. */
 int write_all(int fd, const char *buffer, size_t length) {
   while (length > 0) {
-    ssize_t n = write(fd, buffer, length);
+    ssize_t n = syscalls().write(fd, buffer, length);
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -37,14 +38,19 @@ int write_all(int fd, const char *buffer, size_t length) {
 
 } // namespace
 
-/* The recording is only safe once it is on storage: a failed read, write,
- * flush or close is reported, never returned as a finished copy. */
+/* The copy goes into a staging file that replaces the recording only once it
+ * is complete and on storage; the rename is then flushed too. Until the
+ * rename, any failure leaves the earlier recording whole; a failed read,
+ * write, flush, close or rename is reported, never returned as a finished
+ * copy. */
 TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
-  tour::unique_fd dest(create_recording_file(number));
-  if (!dest.valid()) {
-    syslog(LOG_ERR, "Failed to open etc file: %d", errno);
+  StagedRecording staged;
+  int err = staged.create(number);
+  if (err != 0) {
+    syslog(LOG_ERR, "Failed to open etc file: %d", err);
     return -1;
   }
+  const int dest = staged.file().get();
   /* From the start whatever the source's position; a source that cannot seek
    * (a pipe) is read from where it stands. */
   (void)lseek(source_fd, 0, SEEK_SET);
@@ -60,18 +66,30 @@ TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
       syslog(LOG_ERR, "Failed to read recording: %d", errno);
       return -1;
     }
-    int err = write_all(dest.get(), buffer, static_cast<size_t>(n));
+    err = write_all(dest, buffer, static_cast<size_t>(n));
     if (err != 0) {
       syslog(LOG_ERR, "Failed to write etc file: %d", err);
       return -1;
     }
   }
-  if (fsync(dest.get()) != 0) {
+  if (syscalls().fsync(dest) != 0) {
     syslog(LOG_ERR, "Failed to sync etc file: %d", errno);
     return -1;
   }
-  if (close(dest.release()) != 0) {
+  if (close(staged.file().release()) != 0) {
     syslog(LOG_ERR, "Failed to close etc file: %d", errno);
+    return -1;
+  }
+  err = staged.commit();
+  if (err != 0) {
+    syslog(LOG_ERR, "Failed to rename etc file: %d", err);
+    return -1;
+  }
+  /* The new recording is in place; the result says whether its name is on
+   * storage too. */
+  err = sync_recording_directory();
+  if (err != 0) {
+    syslog(LOG_ERR, "Failed to sync etc file: %d", err);
     return -1;
   }
   return 0;

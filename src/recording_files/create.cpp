@@ -6,11 +6,9 @@
 #include "recording_files/create.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include "recording_files/file_names.h"
 #include "recording_files/syscalls.h"
 
 namespace tour::file_io {
@@ -32,18 +30,13 @@ gint32 classify(int err) {
   return err == ENOMEM ? RESULT_OUT_OF_MEMORY : RESULT_FAILED;
 }
 
-int create_recording_file(gint32 number) {
-  path name = recording_file_path(number);
-  return syscalls().open(name.get(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-}
-
 gint32 reserve_length(tour::unique_fd &file, gint32 filesize) {
   /* filesize 0 seeks to -1, which fails: an empty reservation is refused. */
   if (syscalls().lseek(file.get(), static_cast<off_t>(filesize) - 1, SEEK_SET) == -1)
     return fail_and_close("Failed seeking in file", errno, file);
   const char zero = 0;
   errno = 0;
-  if (write(file.get(), &zero, 1) != 1)
+  if (syscalls().write(file.get(), &zero, 1) != 1)
     return fail_and_close("Failed writing in file", errno, file);
   return 0;
 }

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-/* Creating a recording's files and reserving their length: the steps that
- * the new-recording map and the copy share. */
+/* Reserving the length of a recording's files and the results of the map
+ * operations: what the new-recording map and the copy share. */
 #pragma once
 
 #include <glib.h>
@@ -17,10 +17,6 @@ constexpr gint32 RESULT_FAILED = -100;
 
 /* -40 for ENOMEM, -100 for any other error number. */
 gint32 classify(int err);
-
-/* Opens the recording file of number for writing, creating it or truncating
- * it to zero length (owner read and write only). -1 with errno on failure. */
-int create_recording_file(gint32 number);
 
 /* Extends the file to filesize bytes by writing one zero byte at its last
  * offset. 0, or after logging the failure and closing the file, -40 when the

@@ -21,8 +21,11 @@ TOUR_API gint32 get_mmap_of_existing_file(void **ptp, gint32 *fd, gint32 *size,
   tour_assert(ptp != NULL);
   tour_assert(fd != NULL);
 
+  /* Without waiting (a FIFO has no writer) and without taking a terminal as
+   * the caller's controlling one; a link is followed, since reading through
+   * it cannot change anything. Only a regular file is a recording. */
   path name = recording_file_path(number);
-  tour::unique_fd file(syscalls().open(name.get(), O_RDONLY, 0));
+  tour::unique_fd file(syscalls().open(name.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
   *fd = file.get();
   if (!file.valid()) {
     syslog(LOG_ERR, "Error opening file for reading");
@@ -34,6 +37,14 @@ TOUR_API gint32 get_mmap_of_existing_file(void **ptp, gint32 *fd, gint32 *size,
     close_handed_out(file, fd);
     return RESULT_FAILED;
   }
+  if (!S_ISREG(st.st_mode)) {
+    syslog(LOG_ERR, "Error opening file for reading");
+    close_handed_out(file, fd);
+    return RESULT_FAILED;
+  }
+  /* The caller gets the descriptor as a plain read-only open gives it. The
+   * call cannot fail on a regular file's open descriptor. */
+  (void)fcntl(file.get(), F_SETFL, 0);
   /* The length is handed out as a 32-bit number: a longer file is refused
    * rather than mapped short under a wrong length. */
   if (st.st_size > G_MAXINT32) {

@@ -17,4 +17,9 @@ path temp_file_path(gint32 number) {
   return path(g_strdup_printf("%s/rectour%d", tour_tmp_dir(), number));
 }
 
+path staging_file_path(gint32 number, guint64 bits) {
+  return path(g_strdup_printf("%s/.rectour%d.%016" G_GINT64_MODIFIER "x", tour_etc_dir(),
+                              number, bits));
+}
+
 } // namespace tour::file_io

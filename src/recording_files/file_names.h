@@ -17,5 +17,8 @@ using path = tour::owned_str;
 path recording_file_path(gint32 number);
 /* "<tmp dir>/rectour<number>". */
 path temp_file_path(gint32 number);
+/* "<etc dir>/.rectour<number>.<bits in hex>": a staging file of the recording,
+ * hidden, and never a name the library gives a recording. */
+path staging_file_path(gint32 number, guint64 bits);
 
 } // namespace tour::file_io

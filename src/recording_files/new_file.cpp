@@ -13,25 +13,37 @@
 #include "recordedtour/recording_files.h"
 #include "recording_files/create.h"
 #include "recording_files/file_names.h"
+#include "recording_files/staging.h"
 #include "recording_files/syscalls.h"
 
 using namespace tour::file_io;
 
 namespace {
 
-/* The recording file is created (an earlier recording of the number is
- * truncated), sized to filesize zero bytes and closed again; it stays behind
- * whatever happens later. */
+/* The recording file is replaced by filesize zero bytes, which stay behind
+ * whatever happens later. Until the replacement is renamed in, a failure
+ * leaves an earlier recording of the number whole. The rename is not flushed
+ * to storage: zeros are worth nothing after a crash. */
 gint32 prepare_recording_file(gint32 number, gint32 filesize) {
-  tour::unique_fd file(create_recording_file(number));
-  if (!file.valid()) {
-    if (errno == ENOMEM) {
+  StagedRecording staged;
+  int err = staged.create(number);
+  if (err != 0) {
+    if (err == ENOMEM) {
       syslog(LOG_ERR, "Out of memory");
       return RESULT_OUT_OF_MEMORY;
     }
     return RESULT_FAILED;
   }
-  return reserve_length(file, filesize);
+  gint32 result = reserve_length(staged.file(), filesize);
+  if (result != 0)
+    return result;
+  staged.file().reset();
+  err = staged.commit();
+  if (err != 0) {
+    syslog(LOG_ERR, "Failed to rename etc file: %d", err);
+    return classify(err);
+  }
+  return 0;
 }
 
 /* The temporary directory is writable by every user and the name is easy to

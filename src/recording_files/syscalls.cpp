@@ -6,6 +6,7 @@
 #include "recording_files/syscalls.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ int open_file(const char *path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-constexpr Syscalls real = {open_file, ::lseek, ::posix_fallocate, ::mmap};
+constexpr Syscalls real = {open_file, ::lseek, ::posix_fallocate, ::mmap,
+                           ::write,     ::fsync, ::rename};
 Syscalls current = real;
 
 } // namespace

@@ -3,7 +3,8 @@
 
 /* The system calls of this subsystem whose failures a test cannot provoke for
  * real: out of memory from open or lseek, an allocation refused with a chosen
- * error, and a refused map of the new file. The library always calls the C
+ * error, a refused map of the new file, a write interrupted by a signal, and
+ * a failed flush or rename of a recording file. The library always calls the C
  * library's functions; only the test programs, which link the objects, swap
  * entries (and put them back). Not exported from the shared library. */
 #pragma once
@@ -19,6 +20,9 @@ struct Syscalls {
   int (*posix_fallocate)(int fd, off_t offset, off_t length);
   void *(*mmap)(void *addr, size_t length, int prot, int flags, int fd,
                 off_t offset);
+  ssize_t (*write)(int fd, const void *buffer, size_t length);
+  int (*fsync)(int fd);
+  int (*rename)(const char *from, const char *to);
 };
 
 /* The table in use; starts with the C library's functions. */

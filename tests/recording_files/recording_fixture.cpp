@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,18 @@ std::string RecordingFilesTest::recording(gint32 n) const {
 
 std::string RecordingFilesTest::temp(gint32 n) const {
   return box.tmp_dir() + "/rectour" + std::to_string(n);
+}
+
+std::vector<std::string> RecordingFilesTest::staging_files() const {
+  std::vector<std::string> names;
+  DIR *dir = opendir(box.etc_dir().c_str());
+  if (dir == nullptr)
+    return names;
+  while (struct dirent *d = readdir(dir))
+    if (strncmp(d->d_name, ".rectour", 8) == 0)
+      names.push_back(d->d_name);
+  closedir(dir);
+  return names;
 }
 
 std::string mapping_perms(const void *addr) {
@@ -55,6 +69,13 @@ int file_mode(const std::string &path) {
 off_t file_size(const std::string &path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+int run_bounded(unsigned seconds, const std::function<int()> &fn) {
+  return tour_test::run_in_child([&] {
+    alarm(seconds);
+    return fn();
+  });
 }
 
 } // namespace recording_test

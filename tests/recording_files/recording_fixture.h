@@ -8,7 +8,10 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 #include <string>
+#include <vector>
 
 #include "harness/log_capture.h"
 #include "harness/sandbox.h"
@@ -23,6 +26,8 @@ protected:
 
   std::string recording(gint32 n) const;
   std::string temp(gint32 n) const;
+  /* The names of the staging files left in the recording directory. */
+  std::vector<std::string> staging_files() const;
   /* Replaces entries of the library's system-call table for this test. */
   tour::file_io::Syscalls &inject() { return tour::file_io::syscalls(); }
 };
@@ -36,5 +41,8 @@ int open_descriptors();
 int file_mode(const std::string &path);
 /* The size of a file, or -1. */
 off_t file_size(const std::string &path);
+/* Runs fn in a forked child that SIGALRM ends after seconds: a call that
+ * blocks shows as 128 + 14 instead of hanging the test. */
+int run_bounded(unsigned seconds, const std::function<int()> &fn);
 
 } // namespace recording_test

@@ -49,87 +49,125 @@ TEST_F(CopyTest, CopiesTheWholeSourceFromItsStart) {
     const char *what;
     size_t length;
     bool at_end;
-    const char *earlier; /* an earlier, longer recording of the number */
+    int earlier_mode; /* an earlier, longer recording of the number; 0: none */
   } cases[] = {
-      {"empty source", 0, false, nullptr},
-      {"less than one chunk", 10, false, nullptr},
-      {"chunks and a rest, source at its end", 3 * 1024 + 17, true, nullptr},
-      {"earlier recording is truncated", 1024, false, "a much longer earlier recording, longer than 1024 bytes..."},
+      {"empty source", 0, false, 0},
+      {"less than one chunk", 10, false, 0},
+      {"chunks and a rest, source at its end", 3 * 1024 + 17, true, 0},
+      {"an earlier recording is replaced and its mode kept", 1024, false, 0640},
   };
+  mode_t old_umask = umask(077); /* a kept mode must not depend on it */
   gint32 number = 0;
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
     number++;
     std::string content = pattern(c.length);
-    if (c.earlier)
+    if (c.earlier_mode) {
       write_file(recording(number), std::string(4096, 'e'));
+      chmod(recording(number).c_str(), c.earlier_mode);
+    }
     int source = open_source(temp(number), content, c.at_end);
     ASSERT_EQ(recorded_tour_file_copy(number, source), 0);
     EXPECT_EQ(read_file(recording(number)), content);
-    if (!c.earlier) { /* an existing file keeps its mode */
-      EXPECT_EQ(file_mode(recording(number)), 0600);
-    }
+    EXPECT_EQ(file_mode(recording(number)), c.earlier_mode ? c.earlier_mode : 0600);
     EXPECT_EQ(read_file(temp(number)), content) << "the source changed";
     EXPECT_EQ(fcntl(source, F_GETFD), 0) << "the source was closed";
     close(source);
   }
+  umask(old_umask);
+  EXPECT_TRUE(staging_files().empty());
   EXPECT_TRUE(log_lines().empty());
 }
 
-/* Real faults at each stage; the recording file is never unlinked. */
-TEST_F(CopyTest, FailuresAreReportedAndNothingIsUnlinked) {
+/* Fakes for the system-call table: the nth flush fails with EIO (the staging
+ * file's is the first, the directory's the second), a rename is refused. */
+int fsync_calls, fsync_fail_at;
+int fsync_failing(int fd) {
+  if (++fsync_calls == fsync_fail_at) {
+    errno = EIO;
+    return -1;
+  }
+  return fsync(fd);
+}
+int rename_refused(const char *, const char *) {
+  errno = EROFS;
+  return -1;
+}
+
+/* Until the new copy is renamed in, a failure leaves the earlier recording as
+ * it was and removes the staging file; after the rename, a failed flush of
+ * the directory is reported with the new recording in place. */
+TEST_F(CopyTest, FailuresAreReportedAndKeepTheEarlierRecording) {
+  const std::string earlier = "an earlier recording";
+  const std::string content = pattern(3000);
   struct Case {
     const char *what;
     std::function<int(gint32 number)> arrange; /* gives the source */
     const char *message;
-    bool recording_left;
+    const std::string *left; /* what the recording file then holds; nullptr: none */
   } cases[] = {
       {"source not readable",
        [&](gint32 n) {
          write_file(temp(n), "data");
          return open(temp(n).c_str(), O_WRONLY);
        },
-       "Failed to read recording: 9", true},
-      {"no room at the recording (/dev/full)",
+       "Failed to read recording: 9", &earlier},
+      {"staging file cannot be flushed",
        [&](gint32 n) {
-         EXPECT_EQ(symlink("/dev/full", recording(n).c_str()), 0);
-         return open_source(temp(n), pattern(3000), false);
+         fsync_calls = 0, fsync_fail_at = 1;
+         inject().fsync = fsync_failing;
+         return open_source(temp(n), content, false);
        },
-       "Failed to write etc file: 28", true},
-      {"recording cannot be flushed (/dev/null)",
+       "Failed to sync etc file: 5", &earlier},
+      {"rename refused",
        [&](gint32 n) {
-         EXPECT_EQ(symlink("/dev/null", recording(n).c_str()), 0);
-         return open_source(temp(n), pattern(3000), false);
+         inject().rename = rename_refused;
+         return open_source(temp(n), content, false);
        },
-       "Failed to sync etc file: 22", true},
+       "Failed to rename etc file: 30", &earlier},
+      {"directory cannot be flushed after the rename",
+       [&](gint32 n) {
+         fsync_calls = 0, fsync_fail_at = 2;
+         inject().fsync = fsync_failing;
+         return open_source(temp(n), content, false);
+       },
+       "Failed to sync etc file: 5", &content},
       {"missing directory (last: the others need it)",
        [&](gint32 n) {
          EXPECT_EQ(std::system(("rm -r '" + box.etc_dir() + "'").c_str()), 0);
          return open_source(temp(n), "data", false);
        },
-       "Failed to open etc file: 2", false},
+       "Failed to open etc file: 2", nullptr},
   };
   gint32 number = 10;
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
     number++;
     tour_test::clear_log();
+    write_file(recording(number), earlier);
     int source = c.arrange(number);
     ASSERT_GE(source, 0);
     int before = open_descriptors();
     EXPECT_EQ(recorded_tour_file_copy(number, source), -1);
+    inject() = tour::file_io::real_syscalls();
     EXPECT_EQ(open_descriptors(), before);
     EXPECT_EQ(log_count(LOG_ERR, c.message), 1);
     EXPECT_EQ(log_lines().size(), 1u);
-    EXPECT_EQ(tour_test::file_exists(recording(number)), c.recording_left);
+    EXPECT_EQ(tour_test::file_exists(recording(number)), c.left != nullptr);
+    if (c.left) {
+      EXPECT_TRUE(read_file(recording(number)) == *c.left);
+    }
+    EXPECT_TRUE(staging_files().empty());
     close(source);
   }
 }
 
 /* A write cut short by the file size limit is continued; the rest then fails
- * and the copy is reported as failed, not as done. */
+ * and the copy is reported as failed, not as done, with the earlier recording
+ * left as it was. */
 TEST_F(CopyTest, ShortWriteContinuesAndItsFailureIsReported) {
   int source = open_source(temp(3), pattern(4096), false);
+  write_file(recording(3), "earlier");
   int status = tour_test::run_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {1500, 1500};
@@ -142,7 +180,8 @@ TEST_F(CopyTest, ShortWriteContinuesAndItsFailureIsReported) {
     return 0;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(read_file(recording(3)), pattern(4096).substr(0, 1500));
+  EXPECT_EQ(read_file(recording(3)), "earlier");
+  EXPECT_TRUE(staging_files().empty());
   close(source);
 }
 
@@ -174,9 +213,9 @@ public:
       result_ = recorded_tour_file_copy(number, source_fd);
     });
   }
-  void interrupt_when_blocked(const std::string &recording) {
-    for (int i = 0; i < 2000 && (tid_ == 0 || thread_state(tid_) != 'S' ||
-                                 !tour_test::file_exists(recording));
+  /* started: whether the copy has begun, its staging file made */
+  void interrupt_when_blocked(const std::function<bool()> &started) {
+    for (int i = 0; i < 2000 && (tid_ == 0 || thread_state(tid_) != 'S' || !started());
          i++)
       usleep(1000);
     usleep(20000);
@@ -204,7 +243,7 @@ TEST_F(CopyTest, InterruptedReadIsRetried) {
   ASSERT_EQ(pipe(pipefd), 0);
   const std::string content = pattern(5000);
   InterruptedCopy copy(8, pipefd[0]);
-  copy.interrupt_when_blocked(recording(8));
+  copy.interrupt_when_blocked([&] { return !staging_files().empty(); });
   ASSERT_EQ(write(pipefd[1], content.data(), content.size()),
             static_cast<ssize_t>(content.size()));
   close(pipefd[1]);
@@ -217,35 +256,32 @@ TEST_F(CopyTest, InterruptedReadIsRetried) {
   EXPECT_TRUE(log_lines().empty());
 }
 
-/* A write blocked on a full pipe (a FIFO at the recording's name) and
- * interrupted is retried: every chunk arrives once. A FIFO cannot be flushed
- * to storage, so the copy then ends with the flush failure, which is the only
- * thing reported. */
-TEST_F(CopyTest, InterruptedWriteIsRetried) {
-  ASSERT_EQ(mkfifo(recording(4).c_str(), 0600), 0);
-  int reader = open(recording(4).c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  fcntl(reader, F_SETFL, 0);
-  const std::string content = pattern(256 * 1024); /* several pipefuls */
+/* A write into a regular file is not interrupted in practice, but one that
+ * is, or that is cut short, is continued: every byte arrives once. */
+int write_calls;
+ssize_t write_interrupted_then_short(int fd, const void *buffer, size_t length) {
+  switch (++write_calls) {
+  case 1:
+    errno = EINTR;
+    return -1;
+  case 2:
+    return write(fd, buffer, length / 2);
+  default:
+    return write(fd, buffer, length);
+  }
+}
+
+TEST_F(CopyTest, InterruptedAndShortWritesAreContinued) {
+  const std::string content = pattern(5000);
   int source = open_source(temp(4), content, false);
-
-  InterruptedCopy copy(4, source);
-  copy.interrupt_when_blocked(recording(4));
-  std::string received;
-  char buffer[8192];
-  ssize_t n;
-  while (received.size() < content.size() &&
-         (n = read(reader, buffer, sizeof buffer)) > 0)
-    received.append(buffer, static_cast<size_t>(n));
-  gint32 result = copy.finish();
-  close(reader);
+  write_calls = 0;
+  inject().write = write_interrupted_then_short;
+  EXPECT_EQ(recorded_tour_file_copy(4, source), 0);
+  inject() = tour::file_io::real_syscalls();
   close(source);
-
-  EXPECT_EQ(signals_seen, 1);
-  EXPECT_TRUE(received == content) << "received " << received.size() << " bytes";
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(log_count(LOG_ERR, "Failed to sync etc file: 22"), 1);
-  EXPECT_EQ(log_lines().size(), 1u);
+  EXPECT_GT(write_calls, 5);
+  EXPECT_TRUE(read_file(recording(4)) == content);
+  EXPECT_TRUE(log_lines().empty());
 }
 
 } // namespace

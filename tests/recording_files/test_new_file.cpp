@@ -97,12 +97,19 @@ TEST_F(NewFileTest, RecordingWrittenThroughTheMapIsCopiedAndMappedBack) {
   EXPECT_EQ(munmap(back.ptp, back.size), 0);
   EXPECT_EQ(close(back.fd), 0);
   EXPECT_EQ(open_descriptors(), before);
+  EXPECT_TRUE(staging_files().empty());
   EXPECT_TRUE(log_lines().empty());
 }
 
-/* Until the recording file is closed again, nothing is stored for the caller
- * and no temporary file is made. */
-TEST_F(NewFileTest, RecordingFileFailuresStoreNothing) {
+int rename_refused(const char *, const char *) {
+  errno = EIO;
+  return -1;
+}
+
+/* Until the zeros replace the recording file, nothing is stored for the
+ * caller, no temporary file is made, an earlier recording of the number stays
+ * whole (filesize 0 included) and the staging file is removed. */
+TEST_F(NewFileTest, RecordingFileFailuresStoreNothingAndKeepTheEarlierRecording) {
   struct Case {
     const char *what;
     std::function<void()> arrange;
@@ -119,6 +126,8 @@ TEST_F(NewFileTest, RecordingFileFailuresStoreNothing) {
          inject().lseek = lseek_failing_with_enomem;
        },
        10, "Failed seeking in file", -40},
+      {"rename refused", [&] { inject().rename = rename_refused; }, 10,
+       "Failed to rename etc file: 5", -100},
       {"missing directory (last: the others need it)", [&] {
          unlink(recording(1).c_str());
          ASSERT_EQ(rmdir(box.etc_dir().c_str()), 0);
@@ -128,8 +137,10 @@ TEST_F(NewFileTest, RecordingFileFailuresStoreNothing) {
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
     tour_test::clear_log();
+    write_file(recording(1), "an earlier recording");
     int before = open_descriptors();
     c.arrange();
+    bool has_directory = tour_test::file_exists(box.etc_dir());
     Out out;
     EXPECT_EQ(out.call(1, c.filesize), c.result);
     inject() = tour::file_io::real_syscalls();
@@ -138,19 +149,15 @@ TEST_F(NewFileTest, RecordingFileFailuresStoreNothing) {
     EXPECT_EQ(out.size, -7);
     EXPECT_FALSE(tour_test::file_exists(temp(1)));
     EXPECT_EQ(open_descriptors(), before);
+    if (has_directory) {
+      EXPECT_EQ(read_file(recording(1)), "an earlier recording");
+    }
+    EXPECT_TRUE(staging_files().empty());
     if (c.message)
       EXPECT_EQ(log_count(LOG_ERR, c.message), 1);
     else
       EXPECT_TRUE(log_lines().empty());
   }
-}
-
-TEST_F(NewFileTest, ReservationZeroTruncatesAnEarlierRecordingAndLeavesItEmpty) {
-  write_file(recording(4), "an earlier recording");
-  Out out;
-  EXPECT_EQ(out.call(4, 0), -100);
-  EXPECT_TRUE(tour_test::file_exists(recording(4)));
-  EXPECT_EQ(file_size(recording(4)), 0);
 }
 
 /* Each of these fails after the temporary file was opened: the caller's fd
@@ -255,7 +262,7 @@ TEST_F(NewFileTest, PlantedLinksAtTheTemporaryNameAreNeverFollowed) {
 }
 
 /* A reservation beyond what the process may write fails at the one-byte
- * write into the recording file. */
+ * write into the recording file's replacement, which is removed again. */
 TEST_F(NewFileTest, RecordingFileWriteFailureIsReported) {
   int status = tour_test::run_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -269,6 +276,8 @@ TEST_F(NewFileTest, RecordingFileWriteFailureIsReported) {
       return 12;
     if (out.fd != -7 || tour_test::file_exists(temp(2)))
       return 13;
+    if (tour_test::file_exists(recording(2)) || !staging_files().empty())
+      return 14;
     return 0;
   });
   EXPECT_EQ(status, 0);
