@@ -24,7 +24,7 @@ EventBus table;
 static_assert(sizeof table == (G_N_ELEMENTS(functions) - 1) * sizeof(void *) &&
                   G_N_ELEMENTS(functions) - 1 <= MAX_FUNCTIONS,
               "one function pointer per name");
-Library library = {tour_platform_eventbus_soname, functions, &table, 0};
+Library library = {tour_platform_eventbus_soname, functions, &table};
 
 } // namespace
 

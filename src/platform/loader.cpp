@@ -10,7 +10,7 @@
 namespace tour_platform {
 namespace {
 
-constexpr gsize FAILED = 1, USABLE = 2;
+constexpr int FAILED = 1, USABLE = 2;
 
 void log_failure(const char *soname) {
   const char *why = dlerror();
@@ -53,10 +53,17 @@ bool load(Library &lib) {
 } // namespace
 
 bool resolve(Library &lib) {
-  if (g_once_init_enter(&lib.once))
-    g_once_init_leave(&lib.once, load(lib) ? USABLE : FAILED);
-  /* Written once, before g_once_init_enter gave way: a plain read. */
-  return lib.once == USABLE;
+  int state = lib.state.load(std::memory_order_acquire);
+  if (state == 0) {
+    pthread_mutex_lock(&lib.mutex);
+    state = lib.state.load(std::memory_order_relaxed);
+    if (state == 0) {
+      state = load(lib) ? USABLE : FAILED;
+      lib.state.store(state, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&lib.mutex);
+  }
+  return state == USABLE;
 }
 
 } // namespace tour_platform

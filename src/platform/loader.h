@@ -14,17 +14,23 @@
 #pragma once
 
 #include <glib.h>
+#include <pthread.h>
+
+#include <atomic>
 
 namespace tour_platform {
 
 /* At most this many functions per library. */
 constexpr gsize MAX_FUNCTIONS = 16;
 
+/* Constant-initialised, so that no constructor runs at load; the lock and
+ * the state are pthread and C++ atomics, which thread checkers see. */
 struct Library {
   const char *(*soname)(void);  /* read at the first use */
   const char *const *functions; /* NULL-terminated names */
   void *table;                  /* a struct of one function pointer per name, in order */
-  gsize once;                   /* 0 at load, then 1 (failed) or 2 (usable) */
+  std::atomic<int> state{0};    /* 0 at load, then FAILED or USABLE */
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER; /* held by the first use */
 };
 
 /* True when every function of lib is in its table; the first call does the

@@ -20,4 +20,6 @@ needed "$module" | grep -q '^libgio-2\.0\.so' || fail "the module does not need 
 readelf -d "$module" | grep -q '(SONAME)' && fail "the module has a soname"
 readelf --dyn-syms -W "$module" | grep -q ' eventbus_link_module_ops$' \
   || fail "the module does not export eventbus_link_module_ops"
+others=$(nm -D --defined-only "$eventbus" | awk '{print $3}' | grep -Ev '^(event|subscribe|eventbus)_' || true)
+[ -z "$others" ] || fail "the bus exports more than its interface: $(echo $others | head -c 300)"
 echo "stand-ins: $(needed "$eventbus" | tr '\n' ' ')"
