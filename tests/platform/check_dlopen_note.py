@@ -6,9 +6,11 @@
 an allocated SHT_NOTE section holding one note of owner "FDO" and type
 0x407c0c0a whose descriptor is a NUL-terminated JSON array of objects with
 "soname" (an array of strings), "feature", "description" and "priority",
-naming exactly the sonames given on the command line.
+naming exactly the sonames given on the command line. With --list, prints
+the sonames the note names, one a line, for a packaging check.
 
     check_dlopen_note.py LIBRARY SONAME...
+    check_dlopen_note.py --list LIBRARY
 """
 import json
 import struct
@@ -41,7 +43,9 @@ def sections(data):
 
 
 def main():
-    library, want = sys.argv[1], sys.argv[2:]
+    listing = sys.argv[1:2] == ["--list"]
+    args = sys.argv[2:] if listing else sys.argv[1:]
+    library, want = args[0], args[1:]
     with open(library, "rb") as f:
         data = f.read()
     found = [s for s in sections(data) if s[0] == ".note.dlopen"]
@@ -68,6 +72,9 @@ def main():
         if e["priority"] not in ("required", "recommended", "suggested"):
             raise SystemExit(f"priority {e['priority']!r}")
         sonames += e["soname"]
+    if listing:
+        print("\n".join(sonames))
+        return
     if sorted(sonames) != sorted(want):
         raise SystemExit(f"sonames {sonames}, expected {want}")
     for e in entries:
