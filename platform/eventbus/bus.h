@@ -36,7 +36,8 @@ int trace_number(char kind, unsigned long serial); /* handle number since tracin
 unsigned long last_consumer_serial(); /* from bus.cpp */
 unsigned long last_expression_serial();
 
-/* dbus_link.cpp: the link to the other processes. */
+/* dbus_link_loader.cpp: the link to the other processes, through the module
+ * of dbus_link.c (link_module.h). */
 struct DbusLink;
 DbusLink *dbus_link_open(); /* NULL when EVENTBUS_ADDRESS is unset or unusable */
 const char *dbus_link_address(DbusLink *link);

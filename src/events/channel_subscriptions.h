@@ -13,10 +13,10 @@
  * what follows is the part the families share. */
 #pragma once
 
-#include <eventbus.h>
 #include <mutex>
 
 #include "events/callback_gate.h"
+#include "platform/eventbus_api.h"
 #include "recordedtour/events.h"
 
 namespace tour_events {
@@ -60,12 +60,17 @@ public:
    * fills the entry; the entry takes part in routing from then on. */
   void enable(Callback callback, gpointer user_data, gint32 channel, const char *topic1,
               EventHandler handler) {
-    EventConsumer *consumer = event_consumer_new("Consumer");
+    /* Without a bus (its failure to load is logged once) the channel stays
+     * empty, as after a refused subscription: no events, nothing to release. */
+    const tour_platform::EventBus *bus = tour_platform::event_bus();
+    if (bus == nullptr)
+      return;
+    EventConsumer *consumer = bus->event_consumer_new("Consumer");
     gchar *name = g_strdup_printf("Channel_%d", (int)channel);
-    SubscribeExpression *expression = subscribe_expression_new();
-    subscribe_expression_add_key_value(expression, "topic0", "PTZController");
-    subscribe_expression_add_key_value(expression, "topic1", topic1);
-    gint32 id = event_consumer_subscribe(consumer, expression, handler, nullptr);
+    SubscribeExpression *expression = bus->subscribe_expression_new();
+    bus->subscribe_expression_add_key_value(expression, "topic0", "PTZController");
+    bus->subscribe_expression_add_key_value(expression, "topic1", topic1);
+    gint32 id = bus->event_consumer_subscribe(consumer, expression, handler, nullptr);
     /* The entry is filled in one step once the subscription exists, so that
      * neither the handler nor a disable on another thread (a callback may
      * disable any channel) ever sees it half made. Should another thread
@@ -76,7 +81,7 @@ public:
       displaced = replace(channel - 1, {consumer, id, callback, user_data, name},
                           gate_.next_serial());
     }
-    subscribe_expression_free(expression);
+    bus->subscribe_expression_free(expression);
     release(displaced);
   }
 
@@ -126,9 +131,10 @@ private:
   static void release(const ChannelSubscriber<Callback> &entry) {
     if (entry.consumer == nullptr)
       return;
+    const tour_platform::EventBus *bus = tour_platform::event_bus();
     GError *error = nullptr;
-    event_consumer_unsubscribe(entry.consumer, entry.subscription_id, &error);
-    event_consumer_free(entry.consumer);
+    bus->event_consumer_unsubscribe(entry.consumer, entry.subscription_id, &error);
+    bus->event_consumer_free(entry.consumer);
     g_free(entry.channel_name);
     if (error != nullptr)
       g_error_free(error);

@@ -11,18 +11,19 @@ namespace {
 tour_events::ChannelFamily<PresetEventCallback> presets;
 
 void preset_event_handler(Event *event, gpointer) {
-  if (event_get_index(event, "topic2") >= 0 && event_get_index(event, "on_preset") >= 0 &&
-      event_get_index(event, "PresetToken") >= 0) {
-    const gchar *topic2 = event_get_value(event, "topic2");
-    const gchar *on_preset = event_get_value(event, "on_preset");
-    const gchar *token = event_get_value(event, "PresetToken");
+  const tour_platform::EventBus &bus = *tour_platform::event_bus();
+  if (bus.event_get_index(event, "topic2") >= 0 && bus.event_get_index(event, "on_preset") >= 0 &&
+      bus.event_get_index(event, "PresetToken") >= 0) {
+    const gchar *topic2 = bus.event_get_value(event, "topic2");
+    const gchar *on_preset = bus.event_get_value(event, "on_preset");
+    const gchar *token = bus.event_get_value(event, "PresetToken");
     if (topic2 != nullptr && on_preset != nullptr && token != nullptr &&
         g_ascii_strtoll(token, nullptr, 10) != -1)
       presets.deliver(topic2, [on_preset](PresetEventCallback callback, gpointer user_data) {
         callback(user_data, (gint32)(guint32)g_ascii_strtoll(on_preset, nullptr, 10));
       });
   }
-  event_free(event);
+  bus.event_free(event);
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 
 #define G_LOG_DOMAIN "queue_owner_update"
 
-#include <eventbus.h>
 #include <mutex>
 
 #include "base/tour_api.h"
 #include "events/callback_gate.h"
+#include "platform/eventbus_api.h"
 #include "recordedtour/events.h"
 
 namespace {
@@ -25,10 +25,11 @@ guint64 record_serial; /* of the callback in the record, for the gate */
 tour_events::CallbackGate gate;
 
 void control_queue_event_handler(Event *event, gpointer) {
-  if (event_get_index(event, "queue_owner") >= 0 &&
-      event_get_index(event, "PTZConfigurationToken") >= 0) {
-    const gchar *owner = event_get_value(event, "queue_owner");
-    const gchar *token_text = event_get_value(event, "PTZConfigurationToken");
+  const tour_platform::EventBus &bus = *tour_platform::event_bus();
+  if (bus.event_get_index(event, "queue_owner") >= 0 &&
+      bus.event_get_index(event, "PTZConfigurationToken") >= 0) {
+    const gchar *owner = bus.event_get_value(event, "queue_owner");
+    const gchar *token_text = bus.event_get_value(event, "PTZConfigurationToken");
     if (owner != nullptr && token_text != nullptr) {
       gint32 token = (gint32)(guint32)g_ascii_strtoll(token_text, nullptr, 10);
       tour_events::CallbackGate::Call call;
@@ -48,7 +49,7 @@ void control_queue_event_handler(Event *event, gpointer) {
       }
     }
   }
-  event_free(event);
+  bus.event_free(event);
 }
 
 } // namespace
@@ -56,19 +57,26 @@ void control_queue_event_handler(Event *event, gpointer) {
 TOUR_API void control_queue_events_init(ControlQueueOwnerCallback callback,
                                         gpointer user_data) {
   tour_assert(callback != NULL);
-  EventConsumer *consumer = event_consumer_new("Consumer");
+  /* Without a bus (its failure to load is logged once) the record stays as
+   * after a refused subscription: no events, and cleanup does nothing. */
+  const tour_platform::EventBus *bus = tour_platform::event_bus();
+  EventConsumer *consumer = bus != nullptr ? bus->event_consumer_new("Consumer") : nullptr;
   {
     std::lock_guard<tour_events::Mutex> lock(gate.mutex);
     record.consumer = consumer;
     record.callback = callback;
     record.user_data = user_data;
     record_serial = gate.next_serial();
+    if (bus == nullptr)
+      record.subscription_id = 0;
   }
-  SubscribeExpression *expression = subscribe_expression_new();
-  subscribe_expression_add_key_value(expression, "topic0", "PTZController");
-  subscribe_expression_add_key_value(expression, "topic1", "ControlQueue");
-  gint32 id = event_consumer_subscribe(consumer, expression, control_queue_event_handler,
-                                       nullptr);
+  if (bus == nullptr)
+    return;
+  SubscribeExpression *expression = bus->subscribe_expression_new();
+  bus->subscribe_expression_add_key_value(expression, "topic0", "PTZController");
+  bus->subscribe_expression_add_key_value(expression, "topic1", "ControlQueue");
+  gint32 id = bus->event_consumer_subscribe(consumer, expression, control_queue_event_handler,
+                                            nullptr);
   {
     std::lock_guard<tour_events::Mutex> lock(gate.mutex);
     record.subscription_id = id;
@@ -76,8 +84,8 @@ TOUR_API void control_queue_events_init(ControlQueueOwnerCallback callback,
       record.consumer = nullptr;
   }
   if (id <= 0)
-    event_consumer_free(consumer);
-  subscribe_expression_free(expression);
+    bus->event_consumer_free(consumer);
+  bus->subscribe_expression_free(expression);
 }
 
 TOUR_API void control_queue_events_cleanup(void) {
@@ -90,9 +98,10 @@ TOUR_API void control_queue_events_cleanup(void) {
     record = {};
     gate.wait_idle(record_serial);
   }
+  const tour_platform::EventBus *bus = tour_platform::event_bus();
   GError *error = nullptr;
-  event_consumer_unsubscribe(taken.consumer, taken.subscription_id, &error);
-  event_consumer_free(taken.consumer);
+  bus->event_consumer_unsubscribe(taken.consumer, taken.subscription_id, &error);
+  bus->event_consumer_free(taken.consumer);
   if (error != nullptr)
     g_error_free(error);
 }

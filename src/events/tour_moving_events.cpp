@@ -11,16 +11,17 @@ namespace {
 tour_events::ChannelFamily<MovingEventCallback> movements;
 
 void moving_event_handler(Event *event, gpointer) {
-  if (event_get_index(event, "topic2") >= 0 && event_get_index(event, "is_moving") >= 0) {
-    const gchar *topic2 = event_get_value(event, "topic2");
-    const gchar *is_moving = event_get_value(event, "is_moving");
+  const tour_platform::EventBus &bus = *tour_platform::event_bus();
+  if (bus.event_get_index(event, "topic2") >= 0 && bus.event_get_index(event, "is_moving") >= 0) {
+    const gchar *topic2 = bus.event_get_value(event, "topic2");
+    const gchar *is_moving = bus.event_get_value(event, "is_moving");
     if (topic2 != nullptr && is_moving != nullptr)
       movements.deliver(topic2, [is_moving](MovingEventCallback callback, gpointer user_data) {
         /* The whole number counts: 4294967296 is moving. */
         callback(user_data, g_ascii_strtoll(is_moving, nullptr, 10) != 0 ? 1 : 0);
       });
   }
-  event_free(event);
+  bus.event_free(event);
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 
 #define G_LOG_DOMAIN "recorded_tour"
 
-#include <statuscache.h>
 #include <syslog.h>
 #include <time.h>
 
 #include "base/tour_api.h"
+#include "platform/statuscache_api.h"
 #include "recordedtour/recorded_tour.h"
 #include "recordedtour/utils.h"
 
@@ -52,14 +52,19 @@ TOUR_API gint32 poll_status_cache(RecordedTourPosition *ret_ptp,
   sc_entry zoom_entry = {"ZOOM_QELVA", SC_TYPE_INT32, &zoom, SC_ENTRY_NO_FLAGS};
   sc_entry *entries[] = {&pan_entry, &tilt_entry, &zoom_entry, nullptr};
   static_assert(SC_ENTRY_VERSION == 1, "the status cache is read with layout 1");
-  auto poll = [&] { return sc_get_group(group.get(), entries, SC_ENTRY_VERSION) == 3; };
+  /* Without a status cache (its failure to load is logged once) there is
+   * nothing to wait for: the poll gives up at once. */
+  const tour_platform::StatusCache *sc = tour_platform::status_cache();
+  auto poll = [&] {
+    return sc != nullptr && sc->sc_get_group(group.get(), entries, SC_ENTRY_VERSION) == 3;
+  };
 
   bool ok = poll();
-  for (gint32 i = 0; !ok && i < fast_tries; i++) {
+  for (gint32 i = 0; !ok && sc != nullptr && i < fast_tries; i++) {
     g_usleep(FAST_RETRY_US);
     ok = poll();
   }
-  if (!ok && delays_ms != nullptr)
+  if (!ok && sc != nullptr && delays_ms != nullptr)
     for (gint32 k = 0; !ok && k < n_delays; k++) {
       sleep_ms(delays_ms[k]);
       ok = poll();

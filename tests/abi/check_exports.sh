@@ -3,10 +3,16 @@
 # SPDX-FileCopyrightText: 2026 librecordedtour developers
 
 # Compares the dynamic symbol table of the built library with the expected
-# exports (one file per subsystem), and its run-time dependencies with GLib,
-# the C library and the platform libraries.
+# exports (one file per subsystem), and its run-time dependencies with GLib
+# and the C library. The platform libraries, whose sonames follow, are opened
+# on first use: none of them may be NEEDED, and every function the library
+# calls of them is an undefined weak reference, so that a program's own
+# definitions are exported to it.
+#
+#   check_exports.sh LIBRARY EXPORTS_DIR [PLATFORM_SONAME...]
 set -euo pipefail
 so=$1 expected_dir=$2
+shift 2
 
 expected=$(cat "$expected_dir"/*.txt | grep -v '^#' | sed '/^$/d' | sort)
 actual=$(nm -D --defined-only "$so" | awk '{print $3}' | sed 's/@.*//' \
@@ -20,11 +26,20 @@ fi
 soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = librecordedtour.so.1 ] || { echo "SONAME is '$soname'"; exit 1; }
 
-bad=$(readelf -d "$so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' \
-  | grep -Ev '^lib(glib-2\.0|gobject-2\.0|c|m|pthread)\.so|^ld-linux' \
-  | grep -Ev "^lib(${TOUR_PLATFORM_LIBS:-statuscache|eventbus})\.so" || true)
+needed=$(readelf -d "$so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for platform in "$@"; do
+  if grep -qxF "$platform" <<< "$needed"; then
+    echo "platform library $platform is NEEDED: it is to be opened on first use"
+    exit 1
+  fi
+done
+bad=$(grep -Ev '^lib(glib-2\.0|gobject-2\.0|c|m|pthread|dl)\.so|^ld-linux' <<< "$needed" || true)
 if [ -n "$bad" ]; then
   echo "unexpected run-time dependencies: $bad"
   exit 1
 fi
+weak=$(nm -D --undefined-only "$so" | awk '$1 == "w" {print $2}')
+for f in sc_get_group event_consumer_new event_consumer_subscribe event_free; do
+  grep -qxF "$f" <<< "$weak" || { echo "$f is not an undefined weak reference"; exit 1; }
+done
 echo "$(echo "$expected" | wc -l) exports as expected"

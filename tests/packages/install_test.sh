@@ -24,6 +24,13 @@ depends_on() {
   dpkg-deb -f "$(deb_of "$1")" Depends | tr ',' '\n' | grep -Eq "^ *$2( |$)" \
     || fail "$1 does not depend on $2 (Depends: $(dpkg-deb -f "$(deb_of "$1")" Depends))"
 }
+# The package (of those unpacked) that ships usr/lib/<multiarch>/<name>.
+contents_owner() {
+  local p
+  for p in "${packages[@]}"; do
+    contents "$p" | grep -qx "\./usr/lib/$ma/$1" && { echo "$p"; return; }
+  done
+}
 has_symbols() {
   dpkg-deb --ctrl-tarfile "$(deb_of "$1")" | tar -t | grep -q '^\./symbols$' \
     || fail "$1 has no symbols file"
@@ -54,7 +61,8 @@ for m in $modules; do
   soname=$(readelf -d "$root/usr/lib/$ma/lib$m.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$soname" = "lib$m.so.1" ] || fail "lib$m has the soname '$soname'"
   has "lib${m}1" "usr/lib/$ma/lib$m\.so\.1\.0\.0"
-  others=$(contents "lib${m}1" | grep '\.so' | grep -v "/lib$m\.so\.1" || true)
+  # Besides the library, only its private modules (<libdir>/<module>1/).
+  others=$(contents "lib${m}1" | grep '\.so' | grep -v -e "/lib$m\.so\.1" -e "/$m"'1/[^/]*\.so$' || true)
   [ -z "$others" ] || fail "lib${m}1 ships other libraries: $others"
   has_symbols "lib${m}1"
   has libtourplatform-sim-dev "usr/lib/$ma/lib$m\.so"
@@ -63,6 +71,26 @@ for m in $modules; do
   depends_on libtourplatform-sim-dev "lib${m}1"
 done
 echo "platform modules, each in its package lib<module>1:" $modules
+# The event bus's link to other processes is a module of its own, opened only
+# when EVENTBUS_ADDRESS is set.
+has libeventbus1 "usr/lib/$ma/eventbus1/dbus-link\.so"
+# The library opens the platform libraries on first use: none is NEEDED, so
+# dpkg-shlibdeps cannot see them, and the package depends on the package of
+# every soname that its dlopen note declares, by hand.
+lib="$root/usr/lib/$ma/librecordedtour.so.1.0.0"
+needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for m in $modules; do
+  ! grep -qx "lib$m\.so\.1" <<< "$needed" || fail "librecordedtour.so.1 lists lib$m.so.1 as NEEDED"
+done
+sonames=$(python3 "$abi_tests/../platform/check_dlopen_note.py" --list "$lib") \
+  || fail "librecordedtour.so.1 has no readable dlopen note"
+[ -n "$sonames" ] || fail "the dlopen note of librecordedtour.so.1 names no library"
+for soname in $sonames; do
+  owner=$(contents_owner "$soname")
+  [ -n "$owner" ] || fail "no unpacked package ships usr/lib/$ma/$soname, which the dlopen note names"
+  depends_on librecordedtour1 "$owner"
+done
+echo "dlopen note of librecordedtour.so.1:" $sonames
 # The library's own package holds only the library.
 others=$(contents librecordedtour1 | grep '\.so' | grep -v librecordedtour || true)
 [ -z "$others" ] || fail "librecordedtour1 ships other libraries: $others"

@@ -1,0 +1,192 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
+/* The CGI's list request as a whole process, against the same request by
+ * hand on bare GLib: with GObject linked (the floor) and without. Runs the
+ * three programs in interleaved rounds (the order rotating), each started
+ * with posix_spawn and timed to its exit, and prints the medians and ratios;
+ * then the objects each maps and its resident memory, and what the first
+ * poll and the first event subscription cost in a process.
+ *
+ *   bench_cgi_process [--pairs N]
+ *
+ * Needs a build with TOUR_DEV_ETC_DIR and TOUR_DEV_SEM_NAME (the programs
+ * then use that catalogue directory and semaphore, not the real ones). */
+#include <errno.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include "cgi_request.h"
+
+extern char **environ;
+
+enum { REQUEST, FLOOR_GOBJECT, FLOOR_GLIB, PROGRAMS };
+static const char *const labels[PROGRAMS] = {"library request", "bare GLib + GObject",
+                                             "bare GLib"};
+
+static char *argvs[PROGRAMS][5];
+
+static double now_us(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+}
+
+/* Runs program p with its stdout on out_fd and its stderr on err_fd (-1:
+ * /dev/null); its wall time in microseconds, or -1 if it failed. */
+static double run(int p, int out_fd, int err_fd, const char *extra) {
+  char *argv[6];
+  int n = 0;
+  for (; argvs[p][n] != NULL; n++)
+    argv[n] = argvs[p][n];
+  if (extra != NULL)
+    argv[n++] = (char *)extra;
+  argv[n] = NULL;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (out_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (err_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+  pid_t pid;
+  double t0 = now_us();
+  int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid)
+    return -1;
+  double us = now_us() - t0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? us : -1;
+}
+
+/* Output of program p (its stdout, or with extra its stderr). */
+static gchar *output_of(int p, const char *extra) {
+  gchar *path = g_build_filename(g_get_tmp_dir(), "bench-cgi-process-XXXXXX", NULL);
+  int fd = g_mkstemp(path);
+  gchar *text = NULL;
+  if (fd >= 0 && run(p, extra ? -1 : fd, extra ? fd : -1, extra) >= 0)
+    g_file_get_contents(path, &text, NULL, NULL);
+  if (fd >= 0)
+    close(fd);
+  g_unlink(path);
+  g_free(path);
+  return text;
+}
+
+static int compare_doubles(const void *a, const void *b) {
+  double x = *(const double *)a, y = *(const double *)b;
+  return (x > y) - (x < y);
+}
+
+static double median(double *v, int n) {
+  qsort(v, (size_t)n, sizeof v[0], compare_doubles);
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int main(int argc, char **argv) {
+  int pairs = 40;
+  for (int i = 1; i + 1 < argc; i++)
+    if (strcmp(argv[i], "--pairs") == 0)
+      pairs = atoi(argv[++i]);
+  if (pairs < 1)
+    pairs = 1;
+  if (strlen(BENCH_ETC_DIR) == 0 || strlen(BENCH_SEM_NAME) == 0) {
+    fprintf(stderr, "bench_cgi_process: needs a build with TOUR_DEV_ETC_DIR and "
+                    "TOUR_DEV_SEM_NAME (see docs/benchmarks.md)\n");
+    return 1;
+  }
+  g_mkdir_with_parents(BENCH_ETC_DIR, 0755);
+  gchar *catalogue = g_build_filename(BENCH_ETC_DIR, "recordedtour.conf", NULL);
+  if (cgi_request_write_catalogue(catalogue) != 0) {
+    fprintf(stderr, "bench_cgi_process: cannot write %s\n", catalogue);
+    return 1;
+  }
+  argvs[REQUEST][0] = BENCH_REQUEST;
+  argvs[FLOOR_GOBJECT][0] = BENCH_FLOOR_GOBJECT;
+  argvs[FLOOR_GLIB][0] = BENCH_FLOOR_GLIB;
+  for (int p = FLOOR_GOBJECT; p <= FLOOR_GLIB; p++) {
+    argvs[p][1] = catalogue;
+    argvs[p][2] = (char *)BENCH_SEM_NAME;
+  }
+
+  /* The three answer alike, byte for byte. */
+  gchar *want = output_of(REQUEST, NULL);
+  for (int p = FLOOR_GOBJECT; p < PROGRAMS; p++) {
+    gchar *got = output_of(p, NULL);
+    if (want == NULL || got == NULL || strcmp(want, got) != 0) {
+      fprintf(stderr, "bench_cgi_process: %s answers differently:\n%s\n---\n%s\n", labels[p],
+              want ? want : "(failed)", got ? got : "(failed)");
+      return 1;
+    }
+    g_free(got);
+  }
+
+  double *times[PROGRAMS];
+  for (int p = 0; p < PROGRAMS; p++)
+    times[p] = g_new(double, pairs);
+  for (int p = 0; p < PROGRAMS; p++) /* warm the page cache */
+    run(p, -1, -1, NULL);
+  for (int i = 0; i < pairs; i++)
+    for (int k = 0; k < PROGRAMS; k++) {
+      int p = (i + k) % PROGRAMS;
+      times[p][i] = run(p, -1, -1, NULL);
+      if (times[p][i] < 0) {
+        fprintf(stderr, "bench_cgi_process: %s failed\n", labels[p]);
+        return 1;
+      }
+    }
+  double med[PROGRAMS];
+  for (int p = 0; p < PROGRAMS; p++)
+    med[p] = median(times[p], pairs);
+  printf("%d interleaved rounds, median wall time per process:\n", pairs);
+  for (int p = 0; p < PROGRAMS; p++) {
+    gchar *report = output_of(p, "--report");
+    g_strchomp(report ? report : (report = g_strdup("?")));
+    printf("  %-20s %8.1f us  (%s)\n", labels[p], med[p], report);
+    g_free(report);
+  }
+  printf("ratio to bare GLib + GObject: %.3f (goal 1.15)\n", med[REQUEST] / med[FLOOR_GOBJECT]);
+  printf("ratio to bare GLib:           %.3f\n", med[REQUEST] / med[FLOOR_GLIB]);
+
+  /* First uses, each in a fresh process. */
+  gchar *store = g_build_filename(g_get_tmp_dir(), "bench-cgi-process-sc-XXXXXX", NULL);
+  if (g_mkdtemp(store) != NULL) {
+    g_setenv("STATUSCACHE_SIM_DIR", store, TRUE);
+    g_unsetenv("EVENTBUS_ADDRESS");
+    argvs[REQUEST][0] = BENCH_FIRST_USE;
+    double cost[4][64];
+    int runs = pairs < 64 ? pairs : 64, ok = 0;
+    for (int i = 0; i < runs; i++) {
+      gchar *line = output_of(REQUEST, NULL);
+      if (line != NULL && sscanf(line, "%lf %lf %lf %lf", &cost[0][ok], &cost[1][ok],
+                                 &cost[2][ok], &cost[3][ok]) == 4)
+        ok++;
+      g_free(line);
+    }
+    if (ok > 0)
+      printf("first use, median of %d processes: poll %.1f us (then %.1f us), "
+             "subscription %.1f us (then %.1f us)\n",
+             ok, median(cost[0], ok), median(cost[1], ok), median(cost[2], ok),
+             median(cost[3], ok));
+    gchar *cmd = g_strdup_printf("rm -rf '%s'", store);
+    if (system(cmd) != 0)
+      fprintf(stderr, "bench_cgi_process: cannot remove %s\n", store);
+    g_free(cmd);
+  }
+  g_free(store);
+  sem_unlink(BENCH_SEM_NAME);
+  g_unlink(catalogue);
+  return 0;
+}

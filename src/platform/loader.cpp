@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-FileCopyrightText: 2026 librecordedtour developers
+
+#include "platform/loader.h"
+
+#include <dlfcn.h>
+#include <string.h>
+#include <syslog.h>
+
+namespace tour_platform {
+namespace {
+
+constexpr int FAILED = 1, USABLE = 2;
+
+void log_failure(const char *soname) {
+  const char *why = dlerror();
+  syslog(LOG_ERR, "Failed to load platform library %s: %s", soname,
+         why != nullptr ? why : "unknown error");
+}
+
+bool load(Library &lib) {
+  const char *soname = lib.soname();
+  void *handle = nullptr;
+  void *found[MAX_FUNCTIONS];
+  gsize i = 0;
+  for (; lib.functions[i] != nullptr; i++) {
+    const char *name = lib.functions[i];
+    void *p = dlsym(RTLD_DEFAULT, name);
+    if (p == nullptr) {
+      if (handle == nullptr) {
+        handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+          log_failure(soname);
+          return false;
+        }
+      }
+      dlerror(); /* a NULL from dlsym is told apart by dlerror alone */
+      p = dlsym(handle, name);
+      if (p == nullptr) {
+        log_failure(soname);
+        dlclose(handle);
+        return false;
+      }
+    }
+    found[i] = p;
+  }
+  memcpy(lib.table, found, i * sizeof found[0]);
+  /* An opened library stays for the life of the process: its functions are
+   * in the table, and event handlers may run from its threads. */
+  return true;
+}
+
+} // namespace
+
+bool resolve(Library &lib) {
+  int state = lib.state.load(std::memory_order_acquire);
+  if (state == 0) {
+    pthread_mutex_lock(&lib.mutex);
+    state = lib.state.load(std::memory_order_relaxed);
+    if (state == 0) {
+      state = load(lib) ? USABLE : FAILED;
+      lib.state.store(state, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&lib.mutex);
+  }
+  return state == USABLE;
+}
+
+} // namespace tour_platform

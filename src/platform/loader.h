@@ -1,0 +1,40 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
+/* SPDX-FileCopyrightText: 2026 librecordedtour developers */
+
+/* Loads a platform library on first use and resolves its functions into a
+ * table of the library's own, once per process and thread-safely.
+ *
+ * Each function is looked up in the global scope first (dlsym with
+ * RTLD_DEFAULT), so that a definition of the program's own, or of a library
+ * it preloads or links, wins as it would with a link-time dependency. Only a
+ * function missing there is taken from the platform library, opened by its
+ * soname with RTLD_NOW | RTLD_LOCAL. A library that cannot be opened, or
+ * that lacks a function, is logged once at LOG_ERR and never tried again:
+ * the table then stays unusable for the rest of the process. */
+#pragma once
+
+#include <glib.h>
+#include <pthread.h>
+
+#include <atomic>
+
+namespace tour_platform {
+
+/* At most this many functions per library. */
+constexpr gsize MAX_FUNCTIONS = 16;
+
+/* Constant-initialised, so that no constructor runs at load; the lock and
+ * the state are pthread and C++ atomics, which thread checkers see. */
+struct Library {
+  const char *(*soname)(void);  /* read at the first use */
+  const char *const *functions; /* NULL-terminated names */
+  void *table;                  /* a struct of one function pointer per name, in order */
+  std::atomic<int> state{0};    /* 0 at load, then FAILED or USABLE */
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER; /* held by the first use */
+};
+
+/* True when every function of lib is in its table; the first call does the
+ * work, concurrent first calls wait for it, later calls only read. */
+bool resolve(Library &lib);
+
+} // namespace tour_platform
