@@ -8,6 +8,7 @@
 
 #include "base/tour_api.h"
 #include "cgi/namespace_uri.h"
+#include "cgi/one_decimal.h"
 #include "recordedtour/cgi.h"
 
 namespace {
@@ -26,14 +27,19 @@ TOUR_API gint32 tour_cgi_http_generate_header(char *dst, gint32 content_length) 
 
 TOUR_API gint32 tour_cgi_http_generate_body_start(char *dst, float version) {
   tour_assert(dst != NULL);
+  char number[tour_cgi::ONE_DECIMAL_SIZE];
+  if (tour_cgi::one_decimal_text(number, version) < 0) {
+    dst[0] = '\0'; /* "inf" or "nan" would make the envelope unreadable */
+    return -1;
+  }
   /* xsi:schemaLocation carries the namespace alone, not a namespace and
    * location pair: the CGI's clients match the attribute as it stands. */
   const int n = snprintf(dst, RESPONSE_BUFFER_SIZE,
                          "<?xml version=\"%s\" encoding=\"%s\"?>"
                          "<RecordedTourResponse xmlns=\"%s\" xmlns:xsi=\"%s\" "
-                         "xsi:schemaLocation=\"%s\" SchemaVersion=\"%.1f\">",
+                         "xsi:schemaLocation=\"%s\" SchemaVersion=\"%s\">",
                          "1.0", "UTF-8", TOUR_CGI_NAMESPACE_URI, TOUR_CGI_XSI_URI,
-                         TOUR_CGI_NAMESPACE_URI, (double)version);
+                         TOUR_CGI_NAMESPACE_URI, number);
   return n < 0 ? -1 : n;
 }
 
