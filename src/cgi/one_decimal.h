@@ -25,8 +25,9 @@ inline int one_decimal_text(char (&dst)[ONE_DECIMAL_SIZE], float value) {
   dst[0] = '\0';
   if (!isfinite(value))
     return -1;
-  /* g_ascii_formatd formats in the C locale of the calling thread alone and
-   * puts the point in whatever the process locale says. */
+  /* g_ascii_formatd switches the calling thread alone to the C locale for
+   * the call (or, without per-thread locales, puts back the point the
+   * locale replaced); the process locale is left as it is. */
   g_ascii_formatd(dst, sizeof dst, "%.1f", (double)value);
   return (int)strlen(dst);
 }

@@ -18,7 +18,8 @@ static_assert(sizeof BODY_END == RESPONSE_BODY_END_SIZE);
 
 TOUR_API gint32 tour_cgi_http_generate_header(char *dst, gint32 content_length) {
   tour_assert(dst != NULL);
-  /* At most 61 characters plus the 11 of the longest int32: never cut. */
+  /* At most 61 characters plus the 11 of the longest int32: never cut.
+   * Without the ' flag, %i writes ASCII digits whatever the locale. */
   const int n = snprintf(dst, RESPONSE_HEADER_SIZE,
                          "HTTP/%s %s\r\nContent-Type: %s\r\nContent-Length: %i\r\n\r\n",
                          "1.0", "200 OK", "text/xml", (int)content_length);
