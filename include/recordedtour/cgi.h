@@ -46,8 +46,10 @@ typedef struct {
  * The HTTP header for a body of content_length bytes (at most
  * RESPONSE_HEADER_SIZE bytes written): its length, or -1. */
 gint32 tour_cgi_http_generate_header(char *dst, gint32 content_length);
-/* The XML declaration and the opening envelope stamped with version, cut at
- * RESPONSE_BUFFER_SIZE bytes: the length of the whole text, or -1. */
+/* The XML declaration and the opening envelope stamped with version (one
+ * decimal, with a point whatever the locale), cut at RESPONSE_BUFFER_SIZE
+ * bytes: the length of the whole text, or -1. A version that is not finite
+ * gives -1 with nothing but a NUL written. */
 gint32 tour_cgi_http_generate_body_start(char *dst, float version);
 /* The closing envelope: 24 bytes written, returns 23. */
 gint32 tour_cgi_http_generate_body_end(char *dst);
@@ -56,7 +58,7 @@ gint32 tour_cgi_http_generate_body_end(char *dst);
  * buf, which has room for RESPONSE_BUFFER_SIZE bytes. Each returns the number
  * of bytes to send, or -100 (logged) if the response could not be built; buf
  * is then not to be sent. Caller text is escaped where it would not be valid
- * XML character data. */
+ * XML character data; numbers are written as in the C locale. */
 gint32 tour_cgi_http_generate_general_success_message(char *buf, float version);
 gint32 tour_cgi_http_generate_record_success_message(char *buf,
                                                      gint32 recording_id,
@@ -74,8 +76,8 @@ gint32 tour_cgi_http_generate_general_error_message(char *buf,
 
 /* Writes length bytes of data to fd, which it makes non-blocking (for good).
  * Closes fd once all are written, or at once when length is 0 or less; on any
- * failure (logged, except for a peer that has gone) fd stays open. Never
- * waits for a slow client. */
+ * failure (logged, except for a peer that has gone, with the start of the
+ * unsent rest escaped) fd stays open. Never waits for a slow client. */
 void tour_cgi_http_send_response(gint32 fd, const char *data, gint32 length);
 
 G_END_DECLS

@@ -31,8 +31,10 @@ typedef void (*MovingEventCallback)(gpointer user_data, gboolean is_moving);
  * control_queue_events_cleanup. */
 void control_queue_events_init(ControlQueueOwnerCallback callback, gpointer user_data);
 /* Ends the control-queue subscription, if there is one. Once it returns the
- * callback is not called again; a call under way on another thread is
- * waited for, one on the calling thread (the callback itself) is not. */
+ * callback is not called again, and no call of it is under way on another
+ * thread: such a call is waited for, also when there was no subscription
+ * left to end (the callback may have ended it itself). A call on the
+ * calling thread (the callback itself) is not waited for. */
 void control_queue_events_cleanup(void);
 
 /* Preset events. initialize_subscriber_queue comes before the first
@@ -40,7 +42,7 @@ void control_queue_events_cleanup(void);
  * not NULL) for channel (1 to IMAGE_SOURCES), replacing an earlier
  * subscription of that channel; preset_events_cleanup ends the channel's
  * subscription (-1: nothing) with the same guarantee as
- * control_queue_events_cleanup. */
+ * control_queue_events_cleanup, for the callbacks of that channel alone. */
 void initialize_subscriber_queue(void);
 void preset_events_init(PresetEventCallback callback, gpointer user_data, gint32 channel);
 void preset_events_cleanup(gint32 channel);

@@ -8,9 +8,9 @@
 #pragma once
 
 #include <glib.h>
-#include <stdio.h>
 #include <string.h>
 
+#include "cgi/one_decimal.h"
 #include "cgi/xml_text.h"
 
 namespace tour_cgi {
@@ -47,11 +47,11 @@ public:
     bytes(p, (size_t)(digits + sizeof digits - p));
   }
 
-  /* A number with one decimal, as %.1f writes it. */
+  /* A number with one decimal, as %.1f writes it in the C locale. */
   void one_decimal(float value) {
-    char text[64]; /* the largest float has 39 digits */
-    const int n = snprintf(text, sizeof text, "%.1f", (double)value);
-    if (n < 0 || (size_t)n >= sizeof text)
+    char text[ONE_DECIMAL_SIZE];
+    const int n = one_decimal_text(text, value);
+    if (n < 0)
       ok_ = false;
     else
       bytes(text, (size_t)n);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "base/tour_api.h"
+#include "cgi/utf8.h"
 
 namespace {
 
@@ -60,41 +61,6 @@ size_t reference_length(const char *s) {
   return (size_t)(p + 1 - s);
 }
 
-/* The length of the well-formed UTF-8 sequence at s, or, when it is not
- * well-formed, the negated length of its maximal ill-formed prefix (at
- * least 1), which is replaced by one U+FFFD. *code receives the character. */
-long utf8_sequence(const unsigned char *s, guint32 *code) {
-  const unsigned char c = s[0];
-  int more;
-  unsigned char lo = 0x80, hi = 0xBF; /* range of the second byte */
-  if (c >= 0xC2 && c <= 0xDF) {
-    more = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    more = 2;
-    if (c == 0xE0)
-      lo = 0xA0; /* no overlong forms */
-    if (c == 0xED)
-      hi = 0x9F; /* no surrogates */
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    more = 3;
-    if (c == 0xF0)
-      lo = 0x90;
-    if (c == 0xF4)
-      hi = 0x8F; /* nothing above U+10FFFF */
-  } else {
-    return -1;
-  }
-  guint32 value = c & (0x3F >> more);
-  for (int i = 1; i <= more; i++) {
-    const unsigned char b = s[i]; /* the NUL ends a truncated sequence */
-    if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF))
-      return -i;
-    value = (value << 6) | (b & 0x3F);
-  }
-  *code = value;
-  return more + 1;
-}
-
 /* Bytes copied as they stand, with no further look: printable ASCII other
  * than the three markup characters. */
 bool plain(unsigned char c) {
@@ -143,7 +109,9 @@ char *tour_cgi_xml_text(char *dst, char *limit, const char *text) {
       s++;
     } else {
       guint32 code = 0;
-      const long n = utf8_sequence((const unsigned char *)s, &code);
+      /* The NUL ends a sequence cut short. An ill-formed one is replaced
+       * by one U+FFFD. */
+      const long n = tour_cgi_utf8_sequence((const unsigned char *)s, strnlen(s, 4), &code);
       if (n > 0 && code != 0xFFFE && code != 0xFFFF)
         ok = put(s, (size_t)n);
       else

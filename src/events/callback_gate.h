@@ -6,11 +6,18 @@
  *
  * Every handler copies what it needs from the record under the lock and
  * calls the caller's callback without it; the lock is never held while the
- * bus or a callback runs. Each installed subscription gets a serial number;
- * a handler registers its call under that number, and a disable, after
- * clearing the record, waits until no call of that serial is under way on
- * another thread. A call of the disabling thread itself is not waited for:
- * a callback may disable its own subscription.
+ * bus or a callback runs. A handler registers each call under its slot (the
+ * channel's entry; the control queue has one slot). A disable, after
+ * clearing the record, waits until no call of that slot that had begun
+ * before it started waiting is still under way on another thread, whether
+ * or not it found the record filled: an earlier disable from inside a
+ * callback may have emptied it without waiting for that very callback. A
+ * call of the disabling thread itself is not waited for: a callback may
+ * disable its own subscription. Calls begun during the wait belong to a
+ * later subscription and are not waited for, so a stream of events cannot
+ * hold a disable up. Waiting per slot, not per module, keeps two callbacks
+ * running on two threads, each disabling a channel other than the other's,
+ * from waiting for each other.
  *
  * pthread primitives with static initialisers keep the static record
  * constant-initialised (no constructor runs at load) and visible to thread
@@ -36,7 +43,8 @@ class CallbackGate {
 public:
   /* One callback under way; lives on the handler's stack. */
   struct Call {
-    guint64 serial;
+    int slot;
+    guint64 ticket; /* order in which the calls began */
     pthread_t thread;
     Call *next;
   };
@@ -44,10 +52,9 @@ public:
   Mutex mutex; /* guards the owner's record as well as the calls */
 
   /* With mutex held. */
-  guint64 next_serial() { return ++last_serial_; }
-
-  void enter(Call *call, guint64 serial) {
-    call->serial = serial;
+  void enter(Call *call, int slot) {
+    call->slot = slot;
+    call->ticket = ++last_ticket_;
     call->thread = pthread_self();
     call->next = calls_;
     calls_ = call;
@@ -62,13 +69,15 @@ public:
     pthread_cond_broadcast(&idle_);
   }
 
-  /* Waits (releasing mutex meanwhile) until no call of serial is under way
-   * on another thread. */
-  void wait_idle(guint64 serial) {
+  /* With mutex held: waits (releasing mutex meanwhile) until no call of
+   * slot begun before now is under way on another thread. */
+  void wait_idle(int slot) {
+    const guint64 begun = last_ticket_;
     for (;;) {
       bool busy = false;
       for (Call *c = calls_; c != nullptr && !busy; c = c->next)
-        busy = c->serial == serial && !pthread_equal(c->thread, pthread_self());
+        busy = c->slot == slot && c->ticket <= begun &&
+               !pthread_equal(c->thread, pthread_self());
       if (!busy)
         return;
       if (on_wait_for_callback != nullptr)
@@ -80,7 +89,7 @@ public:
 private:
   pthread_cond_t idle_ = PTHREAD_COND_INITIALIZER;
   Call *calls_ = nullptr;
-  guint64 last_serial_ = 0;
+  guint64 last_ticket_ = 0;
 };
 
 } // namespace tour_events

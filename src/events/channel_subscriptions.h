@@ -36,21 +36,20 @@ public:
     std::lock_guard<Mutex> lock(gate_.mutex);
     if (initialised_ != 0)
       return;
-    for (int i = 0; i < IMAGE_SOURCES; i++) {
+    for (int i = 0; i < IMAGE_SOURCES; i++)
       table_[i] = {};
-      serials_[i] = 0;
-    }
     initialised_ = 1;
   }
 
   /* Releases the entry of channel (1 to IMAGE_SOURCES) if it holds a
-   * consumer. Once it returns, the entry's callback is not called again;
-   * a call under way on another thread is waited for. */
+   * consumer. Once it returns, no callback of the channel is under way on
+   * another thread, even when the entry was found empty (a callback that
+   * disabled its own channel emptied it without waiting for itself). */
   void disable(gint32 channel) {
     ChannelSubscriber<Callback> taken;
     {
       std::lock_guard<Mutex> lock(gate_.mutex);
-      taken = replace(channel - 1, {}, 0);
+      taken = replace(channel - 1, {});
     }
     release(taken);
   }
@@ -78,8 +77,7 @@ public:
     ChannelSubscriber<Callback> displaced;
     {
       std::lock_guard<Mutex> lock(gate_.mutex);
-      displaced = replace(channel - 1, {consumer, id, callback, user_data, name},
-                          gate_.next_serial());
+      displaced = replace(channel - 1, {consumer, id, callback, user_data, name});
     }
     bus->subscribe_expression_free(expression);
     release(displaced);
@@ -101,7 +99,7 @@ public:
         return false;
       callback = table_[target].callback;
       user_data = table_[target].user_data;
-      gate_.enter(&call, serials_[target]);
+      gate_.enter(&call, target);
     }
     invoke(callback, user_data);
     std::lock_guard<Mutex> lock(gate_.mutex);
@@ -111,17 +109,13 @@ public:
 
 private:
   /* With the lock held: puts with into entry i and returns what it held,
-   * once no callback of that is under way on another thread any more. The
-   * entry is written before the wait, so that nothing can slip in
-   * between. */
-  ChannelSubscriber<Callback> replace(int i, const ChannelSubscriber<Callback> &with,
-                                      guint64 serial) {
+   * once no callback of the channel begun before is under way on another
+   * thread any more, whatever the entry held. The entry is written before
+   * the wait, so that nothing can slip in between. */
+  ChannelSubscriber<Callback> replace(int i, const ChannelSubscriber<Callback> &with) {
     ChannelSubscriber<Callback> old = table_[i];
-    guint64 old_serial = serials_[i];
     table_[i] = with;
-    serials_[i] = serial;
-    if (old.consumer != nullptr)
-      gate_.wait_idle(old_serial);
+    gate_.wait_idle(i);
     return old;
   }
 
@@ -141,7 +135,6 @@ private:
   }
 
   ChannelSubscriber<Callback> table_[IMAGE_SOURCES] = {};
-  guint64 serials_[IMAGE_SOURCES] = {};
   gint32 initialised_ = 0;
   CallbackGate gate_;
 };

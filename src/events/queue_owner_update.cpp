@@ -21,8 +21,8 @@ struct ControlQueueSubscription {
 };
 
 ControlQueueSubscription record;
-guint64 record_serial; /* of the callback in the record, for the gate */
 tour_events::CallbackGate gate;
+constexpr int CONTROL_QUEUE_SLOT = 0; /* the gate's one slot */
 
 void control_queue_event_handler(Event *event, gpointer) {
   const tour_platform::EventBus &bus = *tour_platform::event_bus();
@@ -40,7 +40,7 @@ void control_queue_event_handler(Event *event, gpointer) {
         callback = record.callback;
         user_data = record.user_data;
         if (callback != nullptr)
-          gate.enter(&call, record_serial);
+          gate.enter(&call, CONTROL_QUEUE_SLOT);
       }
       if (callback != nullptr) {
         callback(user_data, token, owner);
@@ -66,7 +66,6 @@ TOUR_API void control_queue_events_init(ControlQueueOwnerCallback callback,
     record.consumer = consumer;
     record.callback = callback;
     record.user_data = user_data;
-    record_serial = gate.next_serial();
     if (bus == nullptr)
       record.subscription_id = 0;
   }
@@ -88,15 +87,20 @@ TOUR_API void control_queue_events_init(ControlQueueOwnerCallback callback,
   bus->subscribe_expression_free(expression);
 }
 
+/* Whether or not there is a subscription to end, a control-queue callback
+ * under way on another thread is waited for: one that ran cleanup itself
+ * emptied the record without waiting for itself. */
 TOUR_API void control_queue_events_cleanup(void) {
   ControlQueueSubscription taken;
   {
     std::lock_guard<tour_events::Mutex> lock(gate.mutex);
-    if (record.subscription_id <= 0)
-      return;
+    const bool subscribed = record.subscription_id > 0;
     taken = record;
-    record = {};
-    gate.wait_idle(record_serial);
+    if (subscribed)
+      record = {};
+    gate.wait_idle(CONTROL_QUEUE_SLOT);
+    if (!subscribed)
+      return;
   }
   const tour_platform::EventBus *bus = tour_platform::event_bus();
   GError *error = nullptr;

@@ -8,11 +8,16 @@
  * that libxml2 parses; each refused one must say so in exactly one line.
  * Caller texts must come back out of the parsed document as elements of
  * their own (one NiceName and Status per list entry, one ErrorDescription),
- * and, where they are valid character data, unchanged once decoded.
+ * and, where they are valid character data, unchanged once decoded. A
+ * version that is not finite must refuse every response at its start. The
+ * pieces also feed the escape of the delivery's log line: its text must be
+ * one line of valid UTF-8 without control characters, within its room, that
+ * decodes back to the bytes it claims to show.
  *
  * Input: a selector byte, a float (4 bytes), an int32 (4 bytes), then
  * NUL-separated texts. */
 #include <libxml/parser.h>
+#include <math.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cgi/log_text.h"
 #include "harness/fuzz_support.h"
 #include "recordedtour/cgi.h"
 
@@ -67,8 +73,13 @@ struct Expected {
   std::vector<std::string> texts;
 };
 
-void check_response(const char *buf, gint32 result, const std::vector<std::string> &verbatim,
+void check_response(const char *buf, gint32 result, float version,
+                    const std::vector<std::string> &verbatim,
                     const std::vector<Expected> &expected = {}) {
+  if (!isfinite(version)) {
+    FUZZ_CHECK(result == -100);
+    FUZZ_CHECK(tour_fuzz::last_logged() == "Failed to generate body start");
+  }
   if (result < 0) {
     FUZZ_CHECK(result == -100);
     FUZZ_CHECK(tour_fuzz::logged_lines() == 1);
@@ -108,6 +119,58 @@ void check_response(const char *buf, gint32 result, const std::vector<std::strin
       FUZZ_CHECK(document.find(">" + text + "<") != std::string::npos);
 }
 
+/* The bytes that the escaped text stands for, or false when it holds what
+ * the escape never writes. */
+bool unescape(const std::string &text, std::string *bytes) {
+  for (size_t i = 0; i < text.size(); i++) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c < 0x20 || c == 0x7F || c == '"')
+      return false;
+    if (c != '\\') {
+      bytes->push_back((char)c);
+      continue;
+    }
+    if (++i == text.size())
+      return false;
+    switch (text[i]) {
+    case 'r': bytes->push_back('\r'); break;
+    case 'n': bytes->push_back('\n'); break;
+    case 't': bytes->push_back('\t'); break;
+    case '"': case '\\': bytes->push_back(text[i]); break;
+    case 'x': {
+      if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2]))
+        return false;
+      bytes->push_back((char)(g_ascii_xdigit_value(text[i + 1]) * 16 + g_ascii_xdigit_value(text[i + 2])));
+      i += 2;
+      break;
+    }
+    default:
+      return false;
+    }
+  }
+  return true;
+}
+
+void check_log_text(const std::string &raw, size_t room) {
+  std::vector<char> dst(room);
+  size_t shown = 0;
+  const size_t n = tour_cgi_log_text(dst.data(), room, raw.data(), raw.size(), &shown);
+  FUZZ_CHECK(n < room && dst[n] == '\0' && strlen(dst.data()) == n);
+  FUZZ_CHECK(shown <= raw.size());
+  /* Nothing is left out that would have fitted: the longest escape of one
+   * character, a C1 control, takes 8 bytes. */
+  FUZZ_CHECK(shown == raw.size() || room - 1 - n < 8);
+  const std::string text(dst.data(), n);
+  FUZZ_CHECK(g_utf8_validate(text.data(), (gssize)n, nullptr));
+  for (const char *p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    FUZZ_CHECK(c >= 0x20 && (c < 0x7F || c > 0x9F));
+  }
+  std::string bytes;
+  FUZZ_CHECK(unescape(text, &bytes));
+  FUZZ_CHECK(bytes == raw.substr(0, shown));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -130,10 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   switch (selector % 7) {
   case 0:
-    check_response(buf, tour_cgi_http_generate_general_success_message(buf, version), {});
+    check_response(buf, tour_cgi_http_generate_general_success_message(buf, version), version, {});
     break;
   case 1:
-    check_response(buf, tour_cgi_http_generate_record_success_message(buf, number, version), {});
+    check_response(buf, tour_cgi_http_generate_record_success_message(buf, number, version), version,
+                   {});
     break;
   case 2: {
     /* Pairs of texts are name and status; the number picks the rest. */
@@ -153,17 +217,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       statuses.texts.emplace_back(r.status);
     }
     check_response(buf, tour_cgi_http_generate_list_success_message(buf, entries, version),
-                   texts, {names, statuses});
+                   version, texts, {names, statuses});
     g_ptr_array_free(entries, TRUE);
     break;
   }
   case 3:
-    check_response(buf, tour_cgi_http_generate_gsv_success_message(buf, version), {});
+    check_response(buf, tour_cgi_http_generate_gsv_success_message(buf, version), version, {});
     break;
   case 4:
     check_response(buf,
                    tour_cgi_http_generate_general_error_message(buf, number, first.c_str(), version),
-                   {first}, {{"ErrorDescription", {first}}});
+                   version, {first}, {{"ErrorDescription", {first}}});
     break;
   case 5: {
     float supported = -1.0f;
@@ -178,7 +242,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const gint32 h = tour_cgi_http_generate_header(header, number);
     FUZZ_CHECK(h == (gint32)(61 + std::to_string(number).size()) && header[h] == '\0');
     const gint32 s = tour_cgi_http_generate_body_start(buf, version);
-    FUZZ_CHECK(s > 0 && s < RESPONSE_BUFFER_SIZE && buf[s] == '\0');
+    if (isfinite(version))
+      FUZZ_CHECK(s > 0 && s < RESPONSE_BUFFER_SIZE && buf[s] == '\0');
+    else
+      FUZZ_CHECK(s == -1 && buf[0] == '\0');
+    std::string raw;
+    for (size_t i = 0; i < texts.size(); i++)
+      raw += (i > 0 ? std::string(1, '\0') : std::string()) + texts[i];
+    check_log_text(raw, 1 + (guint32)number % 512);
     break;
   }
   }

@@ -244,15 +244,85 @@ TEST_F(Delivery, AReaderThatStopsEndsTheDeliveryWithTheUnsentRestLogged) {
   ASSERT_LT(received.size(), payload.size()) << "the socket took the whole payload";
   EXPECT_EQ(received, payload.substr(0, received.size()));
   const size_t unsent = payload.size() - received.size();
+  ASSERT_GT(unsent, 256u);
   const std::vector<LogLine> expected = {
       {LOG_ERR, "failure: write would block, consider send queues!"},
-      {LOG_ERR, "send(" + std::to_string(pair.ours) + ", \"" + payload.substr(received.size()) +
-                    "\", " + std::to_string(unsent) + ")"}};
+      {LOG_ERR, "send(" + std::to_string(pair.ours) + ", \"" +
+                    payload.substr(received.size(), 256) + "...(" + std::to_string(unsent - 256) +
+                    " bytes left out)\", " + std::to_string(unsent) + ")"}};
   EXPECT_TRUE(tour_test::log_lines() == expected) << "log lines differ";
   EXPECT_TRUE(is_open(pair.ours));
   EXPECT_TRUE(is_non_blocking(pair.ours));
   EXPECT_TRUE(is_non_blocking(duplicate)) << "the flag belongs to the shared file description";
   close(duplicate);
+}
+
+/* Fills the socket's send queue until a write of one byte would block. */
+void fill_send_queue(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, '.');
+  while (write(fd, filler.data(), filler.size()) > 0) {
+  }
+  while (write(fd, ".", 1) > 0) {
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
+/* Whatever the unsent rest holds, its log line stays one line of bounded
+ * length: the rest is escaped as a C string literal and cut after 256
+ * characters of escaped text, which never split an escape or a character,
+ * with the count of the bytes left out. */
+TEST_F(Delivery, TheUnsentRestIsLoggedEscapedAndCut) {
+  static const char forged[] = "ok\r\nMay 1 evil: root\x1b[2K\0\"q\" C:\\x\t\x7f";
+  const std::string a255(255, 'a'), e_acute = "\xc3\xa9";
+  const struct {
+    const char *name;
+    std::string rest, logged;
+  } cases[] = {
+      {"header", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n",
+       "HTTP/1.0 200 OK\\r\\nContent-Length: 3\\r\\n\\r\\n"},
+      {"forged line, escape sequence, NUL, quote, backslash",
+       std::string(forged, sizeof forged - 1),
+       "ok\\r\\nMay 1 evil: root\\x1b[2K\\x00\\\"q\\\" C:\\\\x\\t\\x7f"},
+      {"invalid UTF-8 beside valid",
+       "\xff|\xc3(|" + e_acute + "|\xed\xa0\x80|\xe2\x82|\xf4\x90\x80\x80|\xc0\xaf|\xc2\x9b|\xe2\x82\xac",
+       "\\xff|\\xc3(|" + e_acute + "|\\xed\\xa0\\x80|\\xe2\\x82|\\xf4\\x90\\x80\\x80|\\xc0\\xaf|"
+       "\\xc2\\x9b|\xe2\x82\xac"},
+      {"exactly the bound", std::string(256, 'a'), std::string(256, 'a')},
+      {"one past the bound", std::string(257, 'a'), std::string(256, 'a') + "...(1 byte left out)"},
+      {"a whole response", std::string(4000, 'b'),
+       std::string(256, 'b') + "...(3744 bytes left out)"},
+      {"escapes count as what they write", std::string(100, '\0'),
+       [] {
+         std::string s;
+         for (int i = 0; i < 64; i++)
+           s += "\\x00";
+         return s + "...(36 bytes left out)";
+       }()},
+      {"an escape is not split", a255 + "\n", a255 + "...(1 byte left out)"},
+      {"a character that fits", std::string(254, 'a') + e_acute, std::string(254, 'a') + e_acute},
+      {"a character is not split", a255 + e_acute, a255 + "...(2 bytes left out)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    tour_test::clear_log();
+    SocketPair pair;
+    const int small = 4096;
+    setsockopt(pair.ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    fill_send_queue(pair.ours);
+    watch_writes(pair.ours);
+    tour_cgi_http_send_response(pair.ours, c.rest.data(), (gint32)c.rest.size());
+    const auto calls = watched_writes();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].error, EAGAIN) << "the queue was not full";
+    const std::vector<LogLine> expected = {
+        {LOG_ERR, "failure: write would block, consider send queues!"},
+        {LOG_ERR, "send(" + std::to_string(pair.ours) + ", \"" + c.logged + "\", " +
+                      std::to_string(c.rest.size()) + ")"}};
+    EXPECT_EQ(tour_test::log_lines(), expected);
+    EXPECT_TRUE(is_open(pair.ours));
+  }
 }
 
 TEST_F(Delivery, APeerThatHasGoneIsNotLogged) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <limits.h>
+#include <math.h>
 #include <string.h>
+#include <syslog.h>
 
 #include <functional>
 #include <string>
@@ -112,6 +115,61 @@ TEST_F(ResponseBuilders, GeneralSuccessBodyIs224PlusTwiceTheNamespace) {
   const std::string digits = std::to_string(body_length);
   EXPECT_EQ((size_t)length, 61 + digits.size() + body_length);
   EXPECT_NE(strstr(buf, ("\r\nContent-Length: " + digits + "\r\n\r\n<?xml").c_str()), nullptr);
+}
+
+/* A version that is not finite has no text a client could read: the body
+ * start refuses it with nothing but a NUL written, and every builder with
+ * -100 and the body start's line, before anything else is built. */
+TEST_F(ResponseBuilders, AVersionThatIsNotFiniteIsRefusedAtTheBodyStart) {
+  TourList one({{4, "Parking lot", "stopped", 1, 60}});
+  const struct {
+    const char *name;
+    float version;
+  } versions[] = {{"inf", INFINITY},
+                  {"-inf", -INFINITY},
+                  {"nan", NAN},
+                  {"-nan", -NAN},
+                  {"1e39 as a float", (float)1e39},
+                  {"the largest float doubled", FLT_MAX * 2.0f}};
+  const struct {
+    const char *name;
+    std::function<gint32(char *, float)> build;
+  } builders[] = {
+      {"general success", [](char *b, float v) { return tour_cgi_http_generate_general_success_message(b, v); }},
+      {"record success", [](char *b, float v) { return tour_cgi_http_generate_record_success_message(b, 3, v); }},
+      {"list success", [&](char *b, float v) { return tour_cgi_http_generate_list_success_message(b, one.array, v); }},
+      {"schema versions", [](char *b, float v) { return tour_cgi_http_generate_gsv_success_message(b, v); }},
+      {"general error", [](char *b, float v) {
+         return tour_cgi_http_generate_general_error_message(b, -70, "Unsupported schema version", v);
+       }},
+  };
+  for (const auto &v : versions) {
+    SCOPED_TRACE(v.name);
+    char dst[RESPONSE_BUFFER_SIZE];
+    memset(dst, 'x', sizeof dst);
+    EXPECT_EQ(tour_cgi_http_generate_body_start(dst, v.version), -1);
+    EXPECT_EQ(dst[0], '\0');
+    EXPECT_EQ(std::string(dst + 1, sizeof dst - 1), std::string(sizeof dst - 1, 'x'))
+        << "written beyond the NUL";
+    for (const auto &b : builders) {
+      SCOPED_TRACE(b.name);
+      tour_test::clear_log();
+      char buf[RESPONSE_BUFFER_SIZE];
+      memset(buf, 'x', sizeof buf);
+      EXPECT_EQ(b.build(buf, v.version), -100);
+      EXPECT_EQ(tour_test::log_lines(),
+                (std::vector<tour_test::LogLine>{{LOG_ERR, "Failed to generate body start"}}));
+      EXPECT_EQ(buf[0], '\0');
+      const std::string held(buf, sizeof buf);
+      EXPECT_EQ(held.find("inf"), std::string::npos);
+      EXPECT_EQ(held.find("nan"), std::string::npos);
+    }
+  }
+  /* The largest finite float is still written, all 39 digits of it. */
+  char dst[RESPONSE_BUFFER_SIZE];
+  const std::string largest = "340282346638528859811704183484516925440.0";
+  EXPECT_EQ(tour_cgi_http_generate_body_start(dst, FLT_MAX), (gint32)body_start(largest).size());
+  EXPECT_EQ(std::string(dst), body_start(largest));
 }
 
 /* The check itself must bite, or the cases above prove nothing. */
