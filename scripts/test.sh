@@ -5,7 +5,8 @@
 # The whole test suite: installs what is missing, then runs these steps in
 # order; any failure, sanitizer report or memcheck finding fails the run.
 #
-#   build     the shipped build (build/): build and ctest, with the ABI checks
+#   build     the shipped build (build/): build, the API reference, and ctest
+#             with the ABI checks
 #   asan      the ASan+UBSan build (build-asan/): build and ctest
 #   tsan      the ThreadSanitizer build (build-tsan/): build, ctest -L threads
 #   memcheck  build/'s whole ctest suite again under valgrind memcheck
@@ -58,6 +59,9 @@ configure_and_build() {
 
 step_build() {
   configure_and_build build
+  # The API reference: fails on an undocumented public symbol or a broken
+  # reference (doxygen's warnings are errors).
+  cmake --build build --target doc
   ctest --test-dir build -j "$jobs" --output-on-failure
 }
 
