@@ -5,12 +5,14 @@
 # The whole test suite: installs what is missing, then runs these steps in
 # order; any failure, sanitizer report or memcheck finding fails the run.
 #
+#   licence   reuse lint: every file carries its licence and copyright
 #   build     the shipped build (build/): build, the API reference, and ctest
 #             with the ABI checks
 #   asan      the ASan+UBSan build (build-asan/): build and ctest
 #   tsan      the ThreadSanitizer build (build-tsan/): build, ctest -L threads
 #   memcheck  build/'s whole ctest suite again under valgrind memcheck
-#   packages  the Debian packages, built and installed into a throwaway root
+#   packages  the Debian packages, built, checked by lintian and installed
+#             into a throwaway root
 #
 # TOUR_TEST_SKIP="step,step:reason,..." leaves steps out, e.g. in a cross
 # build where valgrind cannot run; each skipped step is printed with its
@@ -77,6 +79,14 @@ step_tsan() {
   ctest --test-dir build-tsan -L threads -j "$jobs" --output-on-failure
 }
 
+# The whole report only when it fails.
+step_licence() {
+  local report
+  report=$(reuse lint 2>&1) || { echo "$report"; return 1; }
+  grep -E '^\* Files with|compliant' <<< "$report"
+}
+
+step licence step_licence
 step build step_build
 step asan step_asan
 step tsan step_tsan

@@ -5,8 +5,10 @@
 # Records the ABI of librecordedtour as built now, for this machine's
 # architecture: abi/<arch>/librecordedtour.so.1.abi (abidw), which the test
 # abi.baseline compares every build with, and the exports of the Debian
-# symbols file debian/librecordedtour1.symbols (symbols already listed keep
-# the version that introduced them; new ones get the project's version).
+# symbols file debian/librecordedtour1.symbols, and the symbols files of the
+# stand-in platform libraries, debian/lib<module>1.symbols (symbols already
+# listed keep the version that introduced them; new ones get the project's
+# version).
 # Run it when the exports of a release are final, from a clean tree, and
 # commit both files.
 set -euo pipefail
@@ -15,6 +17,8 @@ build=${1:-build-abi}
 scripts/setup.sh
 cmake -S . -B "$build" -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target recordedtour >/dev/null
+[ "$(sed -n 's/^TOUR_PLATFORM:[A-Z]*=//p' "$build/CMakeCache.txt")" = sim ] \
+  || { echo "update-abi: $build is not built for the simulated platform" >&2; exit 1; }
 so=$(realpath "$build/src/librecordedtour.so.1")
 arch=$(sed -n 's/^CMAKE_SYSTEM_PROCESSOR:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$arch" ] || arch=$(uname -m)
@@ -28,16 +32,11 @@ abidw --headers-dir include/recordedtour --drop-private-types --no-show-locs \
   --no-corpus-path --no-comp-dir-path "$so" | sed "s|path='$PWD/|path='|" > "$out"
 echo "update-abi: $out from $(git rev-parse --short HEAD 2>/dev/null || echo '?')$(git diff --quiet HEAD 2>/dev/null || echo ' (with local changes)')"
 
-symbols=debian/librecordedtour1.symbols
-tmp=$(mktemp)
-trap 'rm -f "$tmp"' EXIT
-{
-  echo "librecordedtour.so.1 librecordedtour1 #MINVER#"
-  nm -D --defined-only --with-symbol-versions "$so" | awk '{print $3}' \
-    | sed 's/@@/@/; /@/!s/.*/&@&/' | sort | while read -r sym; do
-      old=$(grep -F " $sym " "$symbols" 2>/dev/null | awk '{print $2}' || true)
-      echo " $sym ${old:-$version}"
-    done
-} > "$tmp"
-mv "$tmp" "$symbols"
-echo "update-abi: $symbols with $(($(wc -l < "$symbols") - 1)) symbols"
+# shellcheck source=symbols.sh
+source scripts/symbols.sh
+tour_write_symbols "$so" librecordedtour1 librecordedtour-dev debian/librecordedtour1.symbols "$version"
+# The stand-in platform libraries, each in its package lib<module>1.
+for module in $(debian/platform-modules); do
+  tour_write_symbols "$(realpath "$build/platform/lib$module.so.1")" "lib${module}1" \
+    libtourplatform-sim-dev "debian/lib${module}1.symbols" "$version"
+done

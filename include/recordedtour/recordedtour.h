@@ -23,7 +23,8 @@
  * - recordedtour/events.h: PTZ event subscriptions;
  * - recordedtour/cgi.h: the CGI's HTTP/XML responses and their delivery;
  * - recordedtour/utils.h: time stamps, random numbers, pointer arrays;
- * - recordedtour/errors.h: the result values by name.
+ * - recordedtour/errors.h: the result values by name;
+ * - recordedtour/version.h: the version of the headers, and the time_t guard.
  *
  * The examples in examples/ of the source tree (a CGI and a daemon) use
  * every part. Which user runs which program is in docs/operating.md.
@@ -38,5 +39,6 @@
 #include <recordedtour/recorded_tour.h>
 #include <recordedtour/recording_files.h>
 #include <recordedtour/utils.h>
+#include <recordedtour/version.h>
 
 #endif

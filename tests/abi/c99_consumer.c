@@ -48,6 +48,24 @@ static gint32 (*const file_copy)(gint32, gint32) = recorded_tour_file_copy;
 static gint32 (*const file_removals[2])(gint32) = {remove_recorded_tour_file, remove_recorded_temp_file};
 typedef char image_sources_is_11[IMAGE_SOURCES == 11 ? 1 : -1];
 
+/* The version macros: each number is a plain integer constant, and the check
+ * orders major, then minor, then micro. */
+#define V_MAJ RECORDEDTOUR_VERSION_MAJOR
+#define V_MIN RECORDEDTOUR_VERSION_MINOR
+#define V_MIC RECORDEDTOUR_VERSION_MICRO
+#define STRINGIFY(x) #x
+#define VERSION_TEXT(a, b, c) STRINGIFY(a) "." STRINGIFY(b) "." STRINGIFY(c)
+#if !RECORDEDTOUR_CHECK_VERSION(1, 0, 0)
+#error "the headers say they are older than the first release"
+#endif
+typedef char version_checks_order[RECORDEDTOUR_CHECK_VERSION(V_MAJ, V_MIN, V_MIC) &&
+    RECORDEDTOUR_CHECK_VERSION(V_MAJ, V_MIN, 0) && RECORDEDTOUR_CHECK_VERSION(V_MAJ, 0, 0) &&
+    RECORDEDTOUR_CHECK_VERSION(V_MAJ - 1, 99, 99) && RECORDEDTOUR_CHECK_VERSION(0, 0, 0) &&
+    !RECORDEDTOUR_CHECK_VERSION(V_MAJ, V_MIN, V_MIC + 1) &&
+    !RECORDEDTOUR_CHECK_VERSION(V_MAJ, V_MIN + 1, 0) &&
+    !RECORDEDTOUR_CHECK_VERSION(V_MAJ + 1, 0, 0) ? 1 : -1];
+typedef char time_bits_are_the_callers[RECORDEDTOUR_TIME_BITS == sizeof(time_t) * 8 ? 1 : -1];
+
 /* Event callbacks as a C caller writes them. */
 static void on_owner(gpointer user_data, gint32 token, const gchar *owner) {
   (void)user_data, (void)token, (void)owner;
@@ -152,6 +170,11 @@ int main(void) {
     }
     tour_cgi_http_send_response(-1, response, length); /* not open: returns at once */
   }
-  puts("c99 consumer ran");
+  if (strcmp(RECORDEDTOUR_VERSION_STRING, VERSION_TEXT(V_MAJ, V_MIN, V_MIC)) != 0) {
+    fprintf(stderr, "version string %s, numbers %s\n", RECORDEDTOUR_VERSION_STRING,
+            VERSION_TEXT(V_MAJ, V_MIN, V_MIC));
+    return 1;
+  }
+  printf("c99 consumer ran, headers of version %s\n", RECORDEDTOUR_VERSION_STRING);
   return 0;
 }

@@ -38,7 +38,8 @@ function(tour_add_fuzz_target name)
   if(TOUR_FUZZ)
     add_executable(${name} ${F_SOURCES} ${support} ${F_LIBRARY_SOURCES})
     target_include_directories(${name} PRIVATE
-      ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+      ${PROJECT_SOURCE_DIR}/include ${TOUR_GENERATED_INCLUDE_DIR} ${PROJECT_SOURCE_DIR}/src
+      ${PROJECT_SOURCE_DIR}/tests
       ${F_INCLUDES})
     target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer
