@@ -18,8 +18,8 @@
  * semaphore `RECORDED_TOUR_SEM` that tour_key_file_init() opened. Both waits
  * have no bound, so every operation may block while another thread or
  * process works on the catalogue. Each operation loads the file afresh and
- * writes each change back (an atomic replacement of the file) before it
- * returns. Never call an operation from a signal handler, or from a
+ * writes each change back (an atomic replacement of the file, made anew with
+ * mode 0666 less the umask) before it returns. Never call an operation from a signal handler, or from a
  * process that was forked while another thread held the mutex.
  *
  * **Logging.** Through syslog(3), under the caller's openlog settings:

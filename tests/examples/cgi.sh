@@ -25,11 +25,13 @@ server.document-root = "$site"
 server.bind = "127.0.0.1"
 server.port = $port
 server.modules = ( "mod_setenv", "mod_cgi" )
-setenv.add-environment = ( "LD_PRELOAD" => "$SYSLOG_SHIM",
+setenv.set-environment = ( "LD_PRELOAD" => "$SYSLOG_SHIM",
                            "ASAN_OPTIONS" => "verify_asan_link_order=0:detect_leaks=1" )
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ( "" => "" ) }
 CONF
-"$lighttpd" -D -f "$site/lighttpd.conf" 2> "$site/error.log" &
+# mod_cgi hands its own LD_PRELOAD on to the CGI; a test run under valgrind
+# has one of valgrind's there, which the server runs without.
+env -u LD_PRELOAD "$lighttpd" -D -f "$site/lighttpd.conf" 2> "$site/error.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
 for _ in $(seq 100); do

@@ -24,6 +24,7 @@ check() { # check <what> <expected> <actual>
     echo "ok: $1"
   else
     echo "FAIL: $1: expected '$2', got '$3'"
+    [ -z "${log:-}" ] || printf 'logged:\n%s\n' "$log"
     failures=$((failures + 1))
   fi
 }
