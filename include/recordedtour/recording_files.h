@@ -60,7 +60,8 @@ G_BEGIN_DECLS
  *                 a negative size is a programming error.
  * @return #RECORDED_TOUR_OK: the caller owns the map (*ptp, *size bytes) and
  *         the descriptor *fd, and unmaps and closes them;
- *         #RECORDED_TOUR_ERROR_OUT_OF_MEMORY when a step failed with ENOMEM;
+ *         #RECORDED_TOUR_ERROR_OUT_OF_MEMORY when creating the recording
+ *         file, sizing a file or allocating its blocks failed with ENOMEM;
  *         #RECORDED_TOUR_ERROR_FILE_OPERATION for any other failure. After a
  *         failure the out-values are not to be used, and the earlier
  *         recording of the number may already be truncated.
