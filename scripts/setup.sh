@@ -19,7 +19,7 @@ set -euo pipefail
 # dpkg-buildpackage demands (tests/packages/check_setup_lists.sh checks it).
 build_packages=(
   build-essential g++ gcc cmake make pkg-config libglib2.0-dev
-  dpkg-dev debhelper
+  dpkg-dev debhelper scdoc
 )
 # What only the test steps need: the test frameworks and tools, the
 # sanitizers' and memcheck's tools, the licence and package checks, the
@@ -30,7 +30,7 @@ test_packages=(
   binutils util-linux
   libxml2-utils libxml2-dev python3 dbus-daemon
   valgrind abigail-tools
-  lintian reuse scdoc man-db groff-base bash-completion
+  lintian reuse man-db groff-base bash-completion
   doxygen libjs-jquery lighttpd curl locales
 )
 packages=("${build_packages[@]}" "${test_packages[@]}")

@@ -4,10 +4,12 @@
 
 # Unpacks the Debian packages of <deb dir> into a throwaway root (dpkg -x,
 # never into the machine's own /usr, which later builds would pick up) and
-# checks what they promise: each package holds its part, the library's
-# packages depend on the simulated platform's, the symbols file is there, and
-# a C consumer builds against the unpacked tree through pkg-config and
-# find_package and runs with the unpacked libraries.
+# checks what they promise: each package holds its part, each stand-in
+# platform library is a runtime package of its own named after its soname
+# with a symbols file, the library's packages and tourctl depend on what they
+# load, a C consumer builds against the unpacked tree through pkg-config and
+# find_package and runs with the unpacked libraries, and the unpacked
+# tourctl runs, with its manual page and bash completion.
 set -euo pipefail
 debs=$(realpath "$1") abi_tests=$(realpath "$2")
 root=$(mktemp -d "${TMPDIR:-/tmp}/tour-debroot-XXXXXX")
@@ -15,48 +17,87 @@ trap 'rm -rf "$root"' EXIT
 
 deb_of() { ls "$debs"/"$1"_*.deb 2>/dev/null | head -n1; }
 fail() { echo "package test: $*"; exit 1; }
+ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+contents() { dpkg-deb -c "$(deb_of "$1")" | awk '{print $6}'; }
+has() { contents "$1" | grep -Eq "^\./$2\$" || fail "$1 lacks $2"; }
+depends_on() {
+  dpkg-deb -f "$(deb_of "$1")" Depends | tr ',' '\n' | grep -Eq "^ *$2( |$)" \
+    || fail "$1 does not depend on $2 (Depends: $(dpkg-deb -f "$(deb_of "$1")" Depends))"
+}
+has_symbols() {
+  dpkg-deb --ctrl-tarfile "$(deb_of "$1")" | tar -t | grep -q '^\./symbols$' \
+    || fail "$1 has no symbols file"
+}
 
-for p in librecordedtour1 librecordedtour-dev libtourplatform-sim1 libtourplatform-sim-dev; do
+# The platform modules the library requires, from its pkg-config file: each
+# is a stand-in of the simulated platform, packaged as lib<module>1.
+[ -n "$(deb_of librecordedtour-dev)" ] || fail "no package librecordedtour-dev in $debs"
+modules=$(dpkg-deb --fsys-tarfile "$(deb_of librecordedtour-dev)" \
+  | tar -xOf - "./usr/lib/$ma/pkgconfig/recordedtour.pc" | sed -n 's/^Requires.private://p')
+[ -n "$modules" ] || fail "recordedtour.pc names no platform module"
+packages=(librecordedtour1 librecordedtour-dev libtourplatform-sim-dev tourctl)
+for m in $modules; do packages+=("lib${m}1"); done
+for p in "${packages[@]}"; do
   deb=$(deb_of "$p")
   [ -n "$deb" ] || fail "no package $p in $debs"
   dpkg-deb -x "$deb" "$root"
 done
 
-ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-has() { dpkg-deb -c "$(deb_of "$1")" | awk '{print $6}' | grep -Eq "^\./$2\$" || fail "$1 lacks $2"; }
 has librecordedtour1 "usr/lib/$ma/librecordedtour\.so\.1\.0\.0"
 has librecordedtour-dev "usr/include/recordedtour/recordedtour\.h"
+has librecordedtour-dev "usr/include/recordedtour/version\.h"
 has librecordedtour-dev "usr/lib/$ma/pkgconfig/recordedtour\.pc"
 has librecordedtour-dev "usr/lib/$ma/cmake/RecordedTour/RecordedTourConfig\.cmake"
-# Every platform module that the library requires is a stand-in of the
-# simulated platform, packaged on its own.
-modules=$(dpkg-deb --fsys-tarfile "$(deb_of librecordedtour-dev)" \
-  | tar -xOf - "./usr/lib/$ma/pkgconfig/recordedtour.pc" | sed -n 's/^Requires.private://p')
-[ -n "$modules" ] || fail "recordedtour.pc names no platform module"
+has_symbols librecordedtour1
 for m in $modules; do
-  has libtourplatform-sim1 "usr/lib/$ma/lib$m\.so\.1\.0\.0"
+  # One runtime package per soname, holding that library and nothing else.
+  soname=$(readelf -d "$root/usr/lib/$ma/lib$m.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = "lib$m.so.1" ] || fail "lib$m has the soname '$soname'"
+  has "lib${m}1" "usr/lib/$ma/lib$m\.so\.1\.0\.0"
+  others=$(contents "lib${m}1" | grep '\.so' | grep -v "/lib$m\.so\.1" || true)
+  [ -z "$others" ] || fail "lib${m}1 ships other libraries: $others"
+  has_symbols "lib${m}1"
   has libtourplatform-sim-dev "usr/lib/$ma/lib$m\.so"
   has libtourplatform-sim-dev "usr/lib/$ma/pkgconfig/$m\.pc"
+  depends_on librecordedtour1 "lib${m}1"
+  depends_on libtourplatform-sim-dev "lib${m}1"
 done
-echo "platform modules in libtourplatform-sim1/-dev:" $modules
-# The library's own package holds only the library: the stand-ins are
-# packaged on their own.
-if dpkg-deb -c "$(deb_of librecordedtour1)" | awk '{print $6}' | grep -E '\.so' | grep -v librecordedtour; then
-  fail "librecordedtour1 ships other libraries"
-fi
+echo "platform modules, each in its package lib<module>1:" $modules
+# The library's own package holds only the library.
+others=$(contents librecordedtour1 | grep '\.so' | grep -v librecordedtour || true)
+[ -z "$others" ] || fail "librecordedtour1 ships other libraries: $others"
+depends_on librecordedtour1 'libglib2\.0-0'
+depends_on librecordedtour-dev librecordedtour1
+depends_on librecordedtour-dev libtourplatform-sim-dev
+echo "librecordedtour1 depends on: $(dpkg-deb -f "$(deb_of librecordedtour1)" Depends)"
 
-depends=$(dpkg-deb -f "$(deb_of librecordedtour1)" Depends)
-echo "librecordedtour1 depends on: $depends"
-grep -q 'libtourplatform-sim1' <<< "$depends" || fail "librecordedtour1 does not depend on libtourplatform-sim1"
-grep -q 'libglib2.0-0' <<< "$depends" || fail "librecordedtour1 does not depend on GLib"
-dpkg-deb --ctrl-tarfile "$(deb_of librecordedtour1)" | tar -t | grep -q '^\./symbols$' \
-  || fail "librecordedtour1 has no symbols file"
-for p in librecordedtour-dev libtourplatform-sim-dev; do
-  dpkg-deb -f "$(deb_of "$p")" Depends | grep -q "${p%-dev}1" \
-    || fail "$p does not depend on its library"
-done
+# tourctl: the program, its manual page and its completion, and it runs from
+# the unpacked tree with the unpacked libraries.
+has tourctl "usr/bin/tourctl"
+has tourctl "usr/share/man/man1/tourctl\.1\.gz"
+has tourctl "usr/share/bash-completion/completions/tourctl"
+depends_on tourctl librecordedtour1
+export LD_LIBRARY_PATH="$root/usr/lib/$ma"
+lib=$(ldd "$root/usr/bin/tourctl" | awk '$1 == "librecordedtour.so.1" {print $3}')
+[ "$(realpath "$lib")" = "$(realpath "$root/usr/lib/$ma/librecordedtour.so.1")" ] \
+  || fail "the unpacked tourctl loads librecordedtour.so.1 from '$lib'"
+version=$(dpkg-deb -f "$(deb_of tourctl)" Version)
+out=$("$root/usr/bin/tourctl" --version) || fail "tourctl --version failed: $out"
+grep -q "${version%-*}" <<< "$out" || fail "tourctl --version says '$out', the package is $version"
+echo "tourctl --version: $out"
+out=$("$root/usr/bin/tourctl" --help) || fail "tourctl --help failed: $out"
+grep -qi 'usage' <<< "$out" || fail "tourctl --help shows no usage: $out"
+echo "tourctl --help: $(wc -l <<< "$out") lines"
+zcat "$root/usr/share/man/man1/tourctl.1.gz" | grep -qi '^\.TH "\{0,1\}tourctl"\{0,1\} "\{0,1\}1' \
+  || fail "tourctl.1.gz is no manual page tourctl(1)"
+warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/tourctl.1.gz" 2>&1 >/dev/null) \
+  || fail "man cannot render tourctl.1.gz: $warnings"
+[ -z "$warnings" ] || fail "man warns about tourctl.1.gz: $warnings"
+bash -c 'source "$1" && complete -p tourctl' _ "$root/usr/share/bash-completion/completions/tourctl" \
+  >/dev/null 2>&1 || fail "the bash completion does not define a completion for tourctl"
+unset LD_LIBRARY_PATH
 
 mkdir "$root/work"
 bash "$abi_tests/build_consumers.sh" "$root" "$abi_tests/c99_consumer.c" \
   "$abi_tests/consumer_cmake" "$root/work"
-echo "package test: 4 packages unpacked into a throwaway root, consumer built and run through pkg-config and find_package"
+echo "package test: ${#packages[@]} packages unpacked into a throwaway root, checked, consumer built and run through pkg-config and find_package, tourctl run"

@@ -6,10 +6,14 @@
 # its stdout and its stderr. The rows of a table run in order on one
 # catalogue, so later rows see what earlier ones did.
 #
-#   cases.sh help SHIPPED_TOURCTL      --help and dispatch of the shipped tool
-#                                      (touches no catalogue and no semaphore)
+#   cases.sh help SHIPPED_TOURCTL VERSION
+#                                      --help, --version, dispatch and usage
+#                                      errors of the shipped tool (touches no
+#                                      catalogue and no semaphore)
 #   cases.sh catalogue SANDBOXED       every catalogue command, on a sandbox
 #                                      catalogue and semaphore of its own
+#   cases.sh display SANDBOXED        what list, show, get and check print from
+#                                      the catalogue; ids shared between slots
 #   cases.sh readonly SANDBOXED        the commands that write, on a catalogue
 #                                      that cannot be written (root only)
 #   cases.sh recording SANDBOXED       the recording commands, on a sandbox
@@ -55,6 +59,7 @@ matches() {
   want=${want//'$root'/$root}
   want=${want//'$sem'/$sem}
   want=${want//'$probe_name'/$probe_name}
+  want=${want//'$version'/${version:-}}
   case $want in
   -) [ -z "$text" ] ;;
   =*) [ "$text" = "$(printf '%b' "${want#=}")" ] ;;
@@ -112,19 +117,82 @@ unlock_names_probe() {
   { ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1 || true; } | grep -qF "open in process $probe_pid ($probe_name)"
 }
 
+# Copies a program into dir, with the libraries of the build tree it needs
+# (those found in its RUNPATH or RPATH, and theirs in turn): as another user,
+# the program must not depend on reading the build tree, which may lie under
+# a directory that only root can enter. The system's libraries stay where
+# they are.
+copy_with_libraries() {
+  local program=$1 dir=$2 name paths path lib
+  cp -L "$program" "$dir/" || return 1
+  paths=$(readelf -d "$program" 2>/dev/null |
+    sed -n 's/.*(R\(UN\)\?PATH).*\[\(.*\)\]$/\2/p' | tr ':' ' ')
+  paths=${paths//'$ORIGIN'/$(dirname "$program")}
+  for name in $(readelf -d "$program" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    [ -e "$dir/$name" ] && continue
+    for path in $paths; do
+      lib=$path/$name
+      if [ -e "$lib" ]; then
+        copy_with_libraries "$lib" "$dir" || return 1
+        break
+      fi
+    done
+  done
+}
+
 # As root: unlock run as nobody, on a semaphore made open to all, refuses
 # because it cannot read the maps of this shell (PID 1 in the test's PID
 # namespace). Not in a user namespace, where there is no other user.
+# What nobody runs (tourctl, the build tree's libraries it needs and, in a
+# cross build, the emulator's wrapper) is copied to a directory nobody can
+# read first.
 unlock_as_user_refuses() {
   if [ -n "$userns" ]; then
     echo "note: line $line skipped: no other user in a user namespace"
     return 0
   fi
-  chmod 666 "/dev/shm/sem.$sem" || return 1
+  local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  local base dir="" emulator=()
+  for base in "${TMPDIR:-/tmp}" /tmp; do
+    dir=$(mktemp -d "$base/tourctl-nobody.XXXXXX") || continue
+    chmod 755 "$dir"
+    "${as_nobody[@]}" test -r "$dir/." -a -x "$dir/." && break
+    rm -rf "$dir"
+    dir=""
+  done
+  if [ -z "$dir" ]; then
+    echo "note: line $line skipped: no temporary directory that nobody can enter" \
+      "(${TMPDIR:-/tmp} and /tmp are closed to other users)"
+    return 0
+  fi
+  copy_with_libraries "$tourctl" "$dir" || { rm -rf "$dir"; return 1; }
+  if [ -n "${TOUR_TEST_EMULATOR:-}" ]; then
+    read -ra emulator <<<"$TOUR_TEST_EMULATOR"
+    cp -L "${emulator[0]}" "$dir/" || { rm -rf "$dir"; return 1; }
+    emulator[0]=$dir/$(basename "${emulator[0]}")
+  fi
+  chmod -R a+rX "$dir"
+  chmod 666 "/dev/shm/sem.$sem" || { rm -rf "$dir"; return 1; }
   local out rc=0
-  out=$(setpriv --reuid=65534 --regid=65534 --clear-groups ${TOUR_TEST_EMULATOR:-} "$tourctl" unlock 2>&1) || rc=$?
+  out=$(LD_LIBRARY_PATH=$dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+    "${as_nobody[@]}" "${emulator[@]}" "$dir/$(basename "$tourctl")" unlock 2>&1) || rc=$?
+  rm -rf "$dir"
   [ "$rc" = 1 ] && [[ $out =~ "memory maps of 1 (bash)".*"cannot be read".*"not posting (run as root)" ]] ||
     { echo "  as nobody: exit $rc: $out"; return 1; }
+}
+
+# On a terminal, respond escapes what the catalogue holds (the CSI of slot
+# 0's name) and keeps the response's line breaks; through a pipe the bytes
+# are the client's.
+respond_on_terminal_is_escaped() {
+  local raw shown
+  raw=$(${TOUR_TEST_EMULATOR:-} "$tourctl" respond list) || return 1
+  [[ $raw == *$'Gate\xc2\x9b2J'* ]] || { echo "  piped: no raw CSI"; return 1; }
+  # The terminal itself adds a CR to each line break.
+  shown=$(script -qec "${TOUR_TEST_EMULATOR:-} $tourctl respond list" /dev/null </dev/null) || return 1
+  [[ $shown == *'Gate\xc2\x9b2J'* && $shown != *$'\xc2\x9b'* && $shown == *$'200 OK\r'* &&
+    $shown != *'\x0d'* && $shown != *'\x0a'* ]] ||
+    { echo "  on a terminal: $(printf '%q' "$shown")"; return 1; }
 }
 
 # The bytes of a freshly generated catalogue.
@@ -163,6 +231,12 @@ expected[list_all]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY ST
 7    -      -                -           -      -         free
 8    -      -                -           -      -         free
 9    -      -                -           -      -         free"
+expected[escaped_list]="SLOT ID     NAME                            STATUS      CAMERA      LOOPDELAY
+0    0      A\\x1b[2J\\x1b]0;t\\x07            stopped     1           60
+1    1      abcdefghijklmnopqrstuvwxyz01234 stopped     -2147483648 60
+2    2      Zürich日本                      stopped     1           60
+3    3      \\xff\\xc2\\x9b\\\\\\x7f              stopped     1           60"
+expected[list_error]='<?xml version="1.0" encoding="UTF-8"?><RecordedTourResponse xmlns="http://www.example.com/qelva/http_cgi/recordedtour1" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.example.com/qelva/http_cgi/recordedtour1" SchemaVersion="1.0"><Error><GeneralError><ErrorCode>-1</ErrorCode><ErrorDescription>Tour catalogue unavailable</ErrorDescription></GeneralError></Error></RecordedTourResponse>'
 expected[show4]="slot       4
 state      half-filled
 id         7
@@ -173,20 +247,66 @@ loopdelay  -"
 
 case $mode in
 help)
+  # Every command and every group of sub-commands has its --help, with the
+  # exit codes: those that the tool's own list names, and the groups.
+  version=$probe
+  commands=$(${TOUR_TEST_EMULATOR:-} "$tourctl" --help | sed -n 's/^  \([a-z][a-z-]*\( [a-z][a-z-]*\)\?\)  .*/\1/p')
+  for command in $(tr ' ' '_' <<<"$commands") recording respond events $(grep -q '^sim_' <<<"$commands" && echo sim); do
+    command=${command//_/ }
+    line=$command args="$command --help"
+    # shellcheck disable=SC2086
+    out=$(${TOUR_TEST_EMULATOR:-} "$tourctl" $command --help 2>&1) && rc=0 || rc=$?
+    count=$((count + 1))
+    [ "$rc" = 0 ] || fail "exit $rc: $out"
+    [[ $out =~ ^usage:\ tourctl\ $command ]] || fail "no usage line: $out"
+    [[ $out == *"exit status: 0 success, 1 the operation failed or was refused, 2 the command line was wrong"* ]] ||
+      fail "no exit codes: $out"
+  done
+  # Usage errors: one line naming the argument and why, exit 2. The shipped
+  # tool refuses them before it touches a catalogue, the bus or the cache.
   run_table <<'TABLE'
-0 | --help         | usage: tourctl COMMAND.*init.*check.*list.*show.*create.*delete.*get.*set | -
-2 |                | -  | ^usage: tourctl COMMAND
+0 | --help         | usage: tourctl COMMAND.*init.*check.*list.*show.*create.*delete.*get.*set.*exit status: 0 success | -
+0 | --version      | =tourctl $version | -
+0 | -V             | =tourctl $version | -
+2 |                | -  | =tourctl: no command given (try tourctl --help)
 2 | frobnicate     | -  | =tourctl: unknown command 'frobnicate' (try tourctl --help)
-0 | init --help    | =usage: tourctl init [--force]\n  write a fresh catalogue of ten free slots (--force: even over tours) | -
-0 | check -h       | ^usage: tourctl check\n | -
-0 | list --help    | ^usage: tourctl list \[--all\]\n | -
-0 | show --help    | ^usage: tourctl show SLOT\n | -
-0 | create --help  | ^usage: tourctl create \[--id N\] \[--name NAME\] \[--camera N\] \[--status WORD\]\n.*defaults | -
-0 | delete --help  | ^usage: tourctl delete SLOT\n | -
-0 | get --help     | ^usage: tourctl get SLOT KEY\n | -
-0 | set 3 --help   | ^usage: tourctl set SLOT KEY VALUE\n | -
-0 | unlock --help  | =usage: tourctl unlock\n  post the catalogue semaphore that a killed process left taken (only when no running process has it open) | -
+0 | init --help    | =usage: tourctl init [--force]\n  write a fresh catalogue of ten free slots (--force: even over tours)\nexit status: 0 success, 1 the operation failed or was refused, 2 the command line was wrong | -
+0 | set 3 --help   | ^usage: tourctl set SLOT KEY VALUE \[--force\]\n | -
+0 | recording --help | ^usage: tourctl recording ls\n.*usage: tourctl recording export N FILE\n.*usage: tourctl recording rm N\n.*exit status | -
+2 | recording      | - | =tourctl: recording: a sub-command is needed (one of ls, export, import, rm) (try tourctl recording --help)
+2 | recording frob | - | =tourctl: recording: unknown sub-command 'frob' (one of ls, export, import, rm) (try tourctl recording --help)
+2 | respond        | - | =tourctl: respond: a sub-command is needed (one of list, record, success, schema, error) (try tourctl respond --help)
+2 | events         | - | =tourctl: events: a sub-command is needed (one of watch) (try tourctl events --help)
+2 | status 1 flying          | - | =tourctl: status 'flying' is not one of stopped, playing, recording
+2 | status 10 stopped        | - | =tourctl: slot '10' is out of range (0 to 9)
+2 | status 1                 | - | =tourctl: status: expects SLOT and one of stopped, playing, recording (try tourctl status --help)
+2 | position --index abc     | - | =tourctl: --index 'abc' is not a whole number
+2 | position --index -1      | - | =tourctl: --index '-1' is out of range (0 to 2147483647)
+2 | position --index         | - | =tourctl: position: option --index needs a value (try tourctl position --help)
+2 | position 3               | - | =tourctl: position: unexpected argument '3' (try tourctl position --help)
+2 | recording import abc F   | - | =tourctl: recording number 'abc' is not a whole number
+2 | events watch --channel 12 | - | =tourctl: --channel '12' is out of range (1 to 11)
+2 | events watch --channel x  | - | =tourctl: --channel 'x' is not a whole number
+2 | events watch --count 0    | - | =tourctl: --count '0' is out of range (1 to 2147483647)
+2 | events watch --count      | - | =tourctl: events watch: option --count needs a value (try tourctl events watch --help)
+2 | events watch --all        | - | =tourctl: events watch: unexpected argument '--all' (try tourctl events watch --help)
+2 | demo --seconds 61         | - | =tourctl: --seconds '61' is out of range (1 to 60)
+2 | demo --rate x             | - | =tourctl: --rate 'x' is not a whole number
+2 | demo --name $'a\e[2Jb c'  | - | =tourctl: --name must be one word of 1 to 31 characters
 TABLE
+  if grep -q '^sim_' <<<"$(tr ' ' '_' <<<"$commands")"; then
+    run_table <<'TABLE'
+2 | sim position a b c        | - | =tourctl: PAN 'a' is not a whole number
+2 | sim position 1 2 99999999999 | - | =tourctl: ZOOM '99999999999' is out of range (-2147483648 to 2147483647)
+2 | sim position 1 2          | - | =tourctl: sim position: expects 3 arguments before the options (try tourctl sim position --help)
+2 | sim short-reads -1 2      | - | =tourctl: READS '-1' is out of range (0 to 2147483647)
+2 | sim event                 | - | =tourctl: sim event: expects an event kind (one of owner, preset, move) (try tourctl sim event --help)
+2 | sim event jump 1 2        | - | =tourctl: sim event: unknown event kind 'jump' (one of owner, preset, move) (try tourctl sim event --help)
+2 | sim event preset x 1      | - | =tourctl: CHANNEL 'x' is not a whole number
+2 | sim event move 3          | - | =tourctl: sim event: move expects CHANNEL IS_MOVING (try tourctl sim event --help)
+2 | sim --version 2          | - | =tourctl: sim: unknown sub-command '--version' (one of position, short-reads, event) (try tourctl sim --help)
+TABLE
+  fi
   ;;
 catalogue)
   run_table <<'TABLE'
@@ -197,14 +317,16 @@ catalogue)
 0 | init           | =wrote a catalogue of 10 free slots to $conf | -
 ! | file_is_generated
 0 | list           | @empty_list | -
-0 | check          | 0 in use, 10 free, 0 half-filled; 0 slots with missing groups or keys$ | -
+0 | check          | 0 in use, 10 free, 0 half-filled; 0 slots with missing groups or keys; 0 problems with ids or statuses$ | -
 
-# Creating: the lowest free id, or the one asked for; names keep their spaces
-# in the file but read back as their first word.
+# Creating: the lowest free id, or the one asked for. A name with white
+# space is refused, since it reads back as its first word; forced, it keeps
+# its spaces in the file.
 0 | create --name Morning --camera 2                      | =created slot 0 id 0 | -
-0 | create --name "Evening walk" --status=playing         | =created slot 1 id 1 | -
+2 | create --name "Evening walk" --status=playing         | - | =tourctl: --name 'Evening walk' contains white space, and readers of the catalogue see a name only up to its first white space; use a name without it, such as 'Evening_walk' (or --force to store it anyway)
+0 | create --name "Evening walk" --status=playing --force | =created slot 1 id 1 | =tourctl: warning: --name 'Evening walk' contains white space: it is stored whole, but readers of the catalogue will see only its first word
 0 | create --id 57 --name Far                             | =created slot 2 id 57 | -
-1 | create --id 57                                        | - | =tourctl: cannot create a tour: recording id 57 is in use
+1 | create --id 57                                        | - | =tourctl: cannot create a tour: recording id 57 is in use by slot 2 (--force gives two slots the same id)
 ! | file_has "name=Evening walk"
 0 | list           | @list | -
 0 | get 1 name     | =Evening | -
@@ -220,7 +342,7 @@ catalogue)
 0 | set 4 id 7     | - | -
 0 | list --all     | @list_all | -
 0 | show 4         | @show4 | -
-0 | check          | slot 4: half-filled: set: id; empty: name status camera loopdelay\n2 in use, 7 free, 1 half-filled; 0 slots with missing groups or keys$ | -
+0 | check          | slot 4: half-filled: set: id; empty: name status camera loopdelay\n2 in use, 7 free, 1 half-filled; 0 slots with missing groups or keys; 0 problems with ids or statuses$ | -
 0 | set 4 camera 0 | - | -
 ! | sed -i 's/^camera=0$/camera=abc/' "$conf"
 0 | check          | slot 4: half-filled: set: id; empty: name status loopdelay; unreadable: camera=abc\n | -
@@ -229,28 +351,35 @@ catalogue)
 ! | cp "$conf" "$root/before"
 2 | set 0 colour red          | - | =tourctl: unknown key 'colour' (one of name, status, id, camera, loopdelay)
 2 | set 0 camera two          | - | =tourctl: camera 'two' is not a whole number
-2 | set 0 camera 99999999999  | - | =tourctl: camera '99999999999' is not a whole number
+2 | set 0 camera 99999999999  | - | =tourctl: camera '99999999999' is out of range (-2147483648 to 2147483647)
+2 | set 0 loopdelay -2147483649 | - | =tourctl: loopdelay '-2147483649' is out of range (-2147483648 to 2147483647)
+2 | set 0 id 1.5              | - | =tourctl: id '1.5' is not a whole number
+2 | set 0 name "two words"    | - | ^tourctl: name 'two words' contains white space, .* such as 'two_words' \(or --force to store it anyway\)$
+2 | set 0 name $'tab\there'    | - | ^tourctl: name 'tab\\\\x09here' contains white space, .* such as 'tab_here' 
 2 | set 0 name $'two\nlines'  | - | =tourctl: name must not contain a line break
 2 | set 0 name                | - | =tourctl: set: expects SLOT KEY VALUE (try tourctl set --help)
-2 | get 10 name               | - | =tourctl: slot '10' is not a number from 0 to 9
-2 | delete -1                 | - | =tourctl: slot '-1' is not a number from 0 to 9
-2 | show x                    | - | =tourctl: slot 'x' is not a number from 0 to 9
+2 | get 10 name               | - | =tourctl: slot '10' is out of range (0 to 9)
+2 | delete -1                 | - | =tourctl: slot '-1' is out of range (0 to 9)
+2 | show 99999999999          | - | =tourctl: slot '99999999999' is out of range (0 to 9)
+2 | show x                    | - | =tourctl: slot 'x' is not a whole number
+2 | set 0 name Kept extra     | - | =tourctl: set: unexpected argument 'extra' (try tourctl set --help)
 2 | show                      | - | =tourctl: show: expects one SLOT (try tourctl show --help)
-2 | list --free               | - | =tourctl: list: unexpected argument (try tourctl list --help)
-2 | check now                 | - | =tourctl: check: takes no arguments (try tourctl check --help)
+2 | list --free               | - | =tourctl: list: unexpected argument '--free' (try tourctl list --help)
+2 | check now                 | - | =tourctl: check: unexpected argument 'now' (try tourctl check --help)
 2 | init --forse              | - | =tourctl: init: unexpected argument '--forse' (try tourctl init --help)
 2 | create --id               | - | =tourctl: option --id needs a value
 2 | create --id 3x            | - | =tourctl: --id '3x' is not a whole number
 2 | create --name ""          | - | =tourctl: --name must not be empty
-2 | create --status "two words" | - | =tourctl: --status must be one word of 1 to 11 characters
-2 | create --status abcdefghijkl | - | =tourctl: --status must be one word of 1 to 11 characters
-2 | create Morning            | - | =tourctl: create: unexpected argument (try tourctl create --help)
+2 | create --camera 4294967296 | - | =tourctl: --camera '4294967296' is out of range (-2147483648 to 2147483647)
+2 | create --status "two words" | - | =tourctl: --status 'two words' is not one word of 1 to 11 characters
+2 | create --status abcdefghijkl | - | =tourctl: --status 'abcdefghijkl' is not one word of 1 to 11 characters
+2 | create Morning            | - | =tourctl: create: unexpected argument 'Morning' (try tourctl create --help)
 ! | cmp -s "$conf" "$root/before"
 
 # Missing groups and keys are problems: check fails and says where.
 ! | sed -i '/^\[recordedtour9\]/,$d; /^\[recordedtour6\]/,/^$/{/^camera=/d}' "$conf"
 ! | printf '[recordedtour12]\nid=\n' >>"$conf"
-1 | check          | slot 6: missing key: camera\n.*slot 9: group \[recordedtour9\] is missing\nnote: group \[recordedtour12\] is not one of the 10 slots\n.*; 2 slots with missing groups or keys$ | -
+1 | check          | slot 6: missing key: camera\n.*slot 9: group \[recordedtour9\] is missing\nnote: group \[recordedtour12\] is not one of the 10 slots\n.*; 2 slots with missing groups or keys; 0 problems with ids or statuses$ | -
 0 | list --all     | 9    -      -                -           -      -         missing$ | -
 
 # init replaces a catalogue with tours only when forced, and one that does
@@ -274,6 +403,71 @@ catalogue)
 1 | init           | - | =tourctl: cannot write catalogue $conf: directory $root/etc does not exist
 TABLE
   ;;
+display)
+  # What is read from the catalogue is shown escaped, in columns aligned by
+  # display width; ids shared between slots and unknown status words are
+  # refused or reported.
+  run_table <<'TABLE'
+0 | init           | ^wrote a catalogue | -
+0 | create --name $'A\e[2J\e]0;t\a'         | =created slot 0 id 0 | -
+0 | create --name abcdefghijklmnopqrstuvwxyz01234 | =created slot 1 id 1 | -
+0 | create --name Zürich日本                | =created slot 2 id 2 | -
+0 | create --name $'\xff\xc2\x9b\\\x7f'      | =created slot 3 id 3 | -
+0 | set 1 camera -2147483648                 | - | -
+0 | list           | @escaped_list | -
+0 | show 0         | ^slot       0\nstate      in use\nid         0\nname       A\\\\x1b\[2J\\\\x1b\]0;t\\\\x07\n | -
+0 | get 3 name     | =\\xff\\xc2\\x9b\\\\\\x7f | -
+0 | get 1 camera   | =-2147483648 | -
+! | sed -i 's/^camera=1$/camera=\x1b[2J/' "$conf"
+0 | check          | unreadable: camera=\\\\x1b\[2J\n | -
+0 | init --force   | ^wrote a catalogue | -
+
+# Ids: set and create refuse one that another slot in use carries, unless
+# forced; check reports slots that share one, and unknown status words.
+0 | create --name One          | =created slot 0 id 0 | -
+0 | create --name Two --id 5   | =created slot 1 id 5 | -
+1 | set 1 id 0                 | - | =tourctl: cannot set id of slot 1: recording id 0 is in use by slot 0 (--force gives two slots the same id)
+0 | set 0 id 0                 | - | -
+1 | create --id 5              | - | =tourctl: cannot create a tour: recording id 5 is in use by slot 1 (--force gives two slots the same id)
+0 | check          | 2 in use, 8 free, 0 half-filled; 0 slots with missing groups or keys; 0 problems with ids or statuses$ | -
+0 | set 1 id 0 --force         | - | =tourctl: warning: recording id 0 is carried by another slot too
+0 | create --id 0 --name Three --force | =created slot 2 id 0 | =tourctl: warning: recording id 0 is carried by another slot too
+0 | get 2 id                   | =0 | -
+0 | set 2 status flying        | - | -
+1 | check          | slots 0 1 2: share recording id 0\nslot 2: status 'flying' is none of stopped, playing, recording\n.*; 2 problems with ids or statuses$ | -
+TABLE
+  ;;
+respond)
+  # respond list on a catalogue that is missing or does not load: exit 1 with
+  # the reason, or with --error-response the general error document; the
+  # schema version must be finite as a float.
+  run_table <<'TABLE'
+1 | respond list                 | - | tourctl: cannot build the list response: catalogue $conf: .*No such file or directory$
+1 | respond list --error-response --body | @list_error | tourctl: cannot build the list response: catalogue $conf: .*No such file
+1 | respond list --error-response --version 2.5 | ^HTTP/1.0 200 OK\r\n.*SchemaVersion="2.5"><Error><GeneralError><ErrorCode>-1</ErrorCode> | cannot build the list response
+! | echo 'not a key file' >"$conf"
+1 | respond list                 | - | tourctl: cannot build the list response: catalogue $conf: 
+1 | respond list --error-response --body | @list_error | tourctl: cannot build the list response: catalogue $conf: 
+0 | init --force                 | ^wrote a catalogue | -
+0 | respond list --body          | <Success><ListSuccess></ListSuccess></Success> | -
+2 | respond list --error         | - | =tourctl: respond list: unexpected argument '--error' (try tourctl respond list --help)
+2 | respond success --error-response | - | =tourctl: respond success: unexpected argument '--error-response' (try tourctl respond success --help)
+# The response builders drop ESC, but keep a C1 control such as CSI.
+0 | create --id 4 --name $'Gate\xc2\x9b2J' | =created slot 0 id 4 | -
+0 | respond list --body          | <RecordingId>4</RecordingId><NiceName>Gate\xc2\x9b2J</NiceName> | -
+! | respond_on_terminal_is_escaped
+0 | respond success --version 3.4e38 --body | SchemaVersion="3 | -
+0 | respond success --version -2.5 --body | SchemaVersion="-2.5" | -
+2 | respond success --version 1e39 | - | =tourctl: respond success: --version '1e39' is not finite as a float (at most 3.40282e+38) (try tourctl respond success --help)
+2 | respond success --version -1e39 | - | =tourctl: respond success: --version '-1e39' is not finite as a float (at most 3.40282e+38) (try tourctl respond success --help)
+2 | respond list --version inf   | - | =tourctl: respond list: --version 'inf' is not finite as a float (at most 3.40282e+38) (try tourctl respond list --help)
+2 | respond schema --version nan | - | =tourctl: respond schema: --version 'nan' is not finite as a float (at most 3.40282e+38) (try tourctl respond schema --help)
+2 | respond record 1 --version 1e400 | - | =tourctl: respond record: --version '1e400' is not finite as a float (at most 3.40282e+38) (try tourctl respond record --help)
+2 | respond error 1 x --version 1.0x | - | =tourctl: respond error: --version '1.0x' is not a decimal number (try tourctl respond error --help)
+2 | respond record 99999999999   | - | =tourctl: recording id '99999999999' is out of range (-2147483648 to 2147483647)
+2 | respond error x text         | - | =tourctl: error code 'x' is not a whole number
+TABLE
+  ;;
 readonly)
   # A catalogue that cannot be written: a read-only bind mount in a private
   # mount namespace (root writes into a 0555 directory regardless).
@@ -282,6 +476,7 @@ readonly)
     exit 77
   fi
   ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null && ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name Kept >/dev/null || exit 1
+  printf 'kept' >"$root/etc/rectour5"
   cp "$conf" "$root/before"
   export -f run_table matches fail trim
   export tourctl root conf
@@ -297,10 +492,13 @@ readonly)
 1 | create           | - | log 3: Failed writing to file .*\ntourctl: cannot create a tour$
 1 | delete 0         | - | log 3: Failed writing to file .*\ntourctl: cannot delete slot 0$
 1 | init --force     | - | =tourctl: cannot write catalogue $conf
+1 | recording rm 5   | - | =tourctl: cannot remove recording 5 ($root/etc/rectour5): Read-only file system
+1 | recording rm 6   | - | =tourctl: no recording 6 to remove
 0 | list             | 0    0      Kept  | -
 TABLE
   status=$?
   cmp -s "$conf" "$root/before" || { echo "FAIL: the catalogue changed"; status=1; }
+  [ -e "$root/etc/rectour5" ] || { echo "FAIL: recording 5 was removed"; status=1; }
   exit $status
   ;;
 recording)
@@ -325,9 +523,13 @@ recording)
 0 | recording rm 7                       | - | -
 ! | [ ! -e "$root/etc/rectour7" ]
 1 | recording rm 7                       | - | =tourctl: no recording 7 to remove
-2 | recording rm x                       | - | ^usage: tourctl recording rm N\n
-2 | recording import 3                   | - | ^usage: tourctl recording import N FILE\n
-2 | recording ls now                     | - | ^usage: tourctl recording ls\n
+2 | recording rm x                       | - | =tourctl: recording number 'x' is not a whole number
+2 | recording rm 99999999999             | - | =tourctl: recording number '99999999999' is out of range (-2147483648 to 2147483647)
+2 | recording rm 3 4                     | - | =tourctl: recording rm: unexpected argument '4' (try tourctl recording rm --help)
+2 | recording import abc "$root/in.bin"  | - | =tourctl: recording number 'abc' is not a whole number
+2 | recording import 3                   | - | =tourctl: recording import: expects N FILE (try tourctl recording import --help)
+2 | recording export 3                   | - | =tourctl: recording export: expects N FILE (try tourctl recording export --help)
+2 | recording ls now                     | - | =tourctl: recording ls: unexpected argument 'now' (try tourctl recording ls --help)
 ! | rm -rf "$root/etc"
 1 | recording ls                         | - | =tourctl: cannot read $root/etc: No such file or directory
 1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: failed (see the system log)
@@ -368,7 +570,7 @@ TABLE
     exit 1
   fi
   export -f run_table matches fail trim start_probe stop_probe sem_value_is \
-    unlock_names_probe unlock_as_user_refuses
+    unlock_names_probe unlock_as_user_refuses copy_with_libraries
   export tourctl probe probe_name root conf sem userns
   unshare $userns -p -f --mount-proc bash -c '
     declare -A expected
@@ -403,7 +605,7 @@ TABLE
   exit 1
   ;;
 *)
-  echo "usage: cases.sh help|catalogue|readonly|recording|unlock TOURCTL [PROBE]" >&2
+  echo "usage: cases.sh help|catalogue|display|readonly|recording|respond|unlock TOURCTL [PROBE]" >&2
   exit 2
   ;;
 esac

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "text.h"
 #include "tourctl.h"
 #include "tourctl_paths.h"
 
@@ -29,11 +30,7 @@ const struct catalogue_key *catalogue_key_find(const char *name) {
 }
 
 int catalogue_parse_slot(const char *text, int *slot) {
-  if (tourctl_parse_int(text, slot) != 0 || *slot < 0 ||
-      *slot >= CATALOGUE_SLOTS)
-    return tourctl_fail(TOURCTL_USAGE, "slot '%s' is not a number from 0 to %d",
-                        text, CATALOGUE_SLOTS - 1);
-  return TOURCTL_OK;
+  return tourctl_parse_number("slot", text, 0, CATALOGUE_SLOTS - 1, slot);
 }
 
 int catalogue_check_text(const char *what, const char *value) {
@@ -44,6 +41,42 @@ int catalogue_check_text(const char *what, const char *value) {
     return tourctl_fail(TOURCTL_USAGE, "%s must not contain a line break",
                         what);
   return TOURCTL_OK;
+}
+
+int catalogue_check_name(const char *what, const char *name, int force) {
+  if (catalogue_check_text(what, name) != TOURCTL_OK)
+    return TOURCTL_USAGE;
+  if (strpbrk(name, " \t\f\v") == NULL)
+    return TOURCTL_OK;
+  /* The suggestion: the words joined with '_'. */
+  char *joined = g_strdup(name);
+  g_strdelimit(joined, " \t\f\v", '_');
+  char *shown = tourctl_escape(name), *suggested = tourctl_escape(joined);
+  int rc = TOURCTL_OK;
+  if (!force)
+    rc = tourctl_fail(TOURCTL_USAGE,
+                      "%s '%s' contains white space, and readers of the catalogue "
+                      "see a name only up to its first white space; use a name "
+                      "without it, such as '%s' (or --force to store it anyway)",
+                      what, shown, suggested);
+  else
+    fprintf(stderr, "tourctl: warning: %s '%s' contains white space: it is stored "
+            "whole, but readers of the catalogue will see only its first word\n",
+            what, shown);
+  g_free(joined);
+  g_free(shown);
+  g_free(suggested);
+  return rc;
+}
+
+int catalogue_slot_with_id(gint32 id, int except) {
+  RecordedTourInfo infos[CATALOGUE_SLOTS];
+  if (catalogue_fetch_all(infos) != 0)
+    return -1;
+  for (int s = 0; s < CATALOGUE_SLOTS; s++)
+    if (s != except && infos[s].id != -1 && infos[s].id == id)
+      return s;
+  return -1;
 }
 
 int catalogue_take_option(int argc, char **argv, int *i, const char *name,
@@ -123,24 +156,49 @@ int catalogue_fetch_all(RecordedTourInfo *infos) {
                                                               CATALOGUE_SLOTS);
 }
 
-int catalogue_read_slot(int slot, RecordedTourInfo *info,
-                        enum catalogue_slot_state *state) {
+void catalogue_slot_in_use(struct catalogue_slot *slot, const RecordedTourInfo *info) {
+  slot->info = *info;
+  slot->unread = 0;
+  slot->state = SLOT_IN_USE;
+}
+
+/* Whether an integer value that holds the sentinel was read all the same: a
+ * stored -2147483648. */
+static int sentinel_reads(int slot, RecordedTourParamCode code) {
+  RecordedTourParam param;
+  memset(&param, 0, sizeof param);
+  param.code = code;
+  param.slot = slot;
+  return tour_key_file_recorded_tour_get_param(&param) == 0 &&
+         param.int_value == CATALOGUE_UNSET;
+}
+
+int catalogue_read_slot(int slot, struct catalogue_slot *out) {
+  RecordedTourInfo *info = &out->info;
   catalogue_info_clear(info);
   int rc = tour_key_file_recorded_tour_fetch_recorded_tour(slot, info);
-  int any = info->name[0] != '\0' || info->status[0] != '\0' ||
-            info->id != CATALOGUE_UNSET || info->camera != CATALOGUE_UNSET ||
-            info->loopdelay != CATALOGUE_UNSET;
-  if (rc == 0 && info->id != CATALOGUE_UNSET && info->id != -1)
-    *state = SLOT_IN_USE;
+  out->unread = 0;
+  if (info->id == CATALOGUE_UNSET && !sentinel_reads(slot, RECORDED_TOUR_PARAM_ID))
+    out->unread |= CATALOGUE_ID;
+  if (info->camera == CATALOGUE_UNSET &&
+      !sentinel_reads(slot, RECORDED_TOUR_PARAM_CAMERA))
+    out->unread |= CATALOGUE_CAMERA;
+  if (info->loopdelay == CATALOGUE_UNSET &&
+      !sentinel_reads(slot, RECORDED_TOUR_PARAM_LOOPDELAY))
+    out->unread |= CATALOGUE_LOOPDELAY;
+  const unsigned all = CATALOGUE_ID | CATALOGUE_CAMERA | CATALOGUE_LOOPDELAY;
+  int any = info->name[0] != '\0' || info->status[0] != '\0' || out->unread != all;
+  if (rc == 0 && !(out->unread & CATALOGUE_ID) && info->id != -1)
+    out->state = SLOT_IN_USE;
   else if (any)
-    *state = SLOT_HALF_FILLED;
+    out->state = SLOT_HALF_FILLED;
   else if (rc == 0)
-    *state = SLOT_MISSING;
+    out->state = SLOT_MISSING;
   else
-    *state = SLOT_FREE;
+    out->state = SLOT_FREE;
   /* A free slot and an unloadable catalogue both give -1 with nothing read;
    * only the raw load tells them apart. */
-  if (*state == SLOT_FREE) {
+  if (out->state == SLOT_FREE) {
     GKeyFile *file = catalogue_read_raw(NULL);
     if (file == NULL)
       return -1;

@@ -27,6 +27,13 @@ int catalogue_parse_slot(const char *text, int *slot);
 /* Checks a text value for a key: at most 255 bytes, no line break. Prints the
  * usage error and returns TOURCTL_USAGE, else TOURCTL_OK. */
 int catalogue_check_text(const char *what, const char *value);
+/* Checks a tour name, which readers take as its first word: one word, unless
+ * force, when it only warns that readers will see the first word. Prints the
+ * usage error and returns TOURCTL_USAGE, else TOURCTL_OK. */
+int catalogue_check_name(const char *what, const char *name, int force);
+/* The slot in use, other than except, that carries the recording id, or -1
+ * (also when the catalogue does not load). */
+int catalogue_slot_with_id(gint32 id, int except);
 
 /* Matches argv[*i] against "--NAME VALUE" or "--NAME=VALUE". 1 with *value
  * set and *i moved past it, 0 if argv[*i] is another word, -1 (usage error
@@ -54,9 +61,9 @@ int catalogue_failed(const char *what_format, ...)
 /* Fills every field of info with the "not read" sentinel. */
 void catalogue_info_clear(RecordedTourInfo *info);
 
-/* Reads all slots into infos[CATALOGUE_SLOTS]; a slot that is no tour has
- * id -1, as in the library's searches. 0, or -1 if the catalogue cannot be
- * loaded. */
+/* Reads all slots into infos[CATALOGUE_SLOTS], in one load of the catalogue;
+ * a slot that is no tour has id -1, as in the library's searches. 0, or -1 if
+ * the catalogue cannot be loaded. */
 int catalogue_fetch_all(RecordedTourInfo *infos);
 
 /* How a slot reads, judged as the library's searches and list judge it. */
@@ -66,10 +73,23 @@ enum catalogue_slot_state {
   SLOT_HALF_FILLED, /* some values set, but it does not read as a tour */
   SLOT_MISSING,     /* its group is missing or empty */
 };
-/* Reads one slot into info (fields not read keep the sentinel) and tells its
- * state. Returns -1 only when the catalogue cannot be loaded. */
-int catalogue_read_slot(int slot, RecordedTourInfo *info,
-                        enum catalogue_slot_state *state);
+
+/* The integer values of a slot, as bits of catalogue_slot.unread. */
+#define CATALOGUE_ID 1u
+#define CATALOGUE_CAMERA 2u
+#define CATALOGUE_LOOPDELAY 4u
+
+/* One slot as tourctl shows it. */
+struct catalogue_slot {
+  RecordedTourInfo info; /* an empty name or status was not read */
+  unsigned unread;       /* the integer values that were not read */
+  enum catalogue_slot_state state;
+};
+/* A slot in use, as catalogue_fetch_all read it. */
+void catalogue_slot_in_use(struct catalogue_slot *slot, const RecordedTourInfo *info);
+/* Reads one slot into out and tells its state. Returns -1 only when the
+ * catalogue cannot be loaded. */
+int catalogue_read_slot(int slot, struct catalogue_slot *out);
 const char *catalogue_state_name(enum catalogue_slot_state state);
 
 /* The commands, one function each. */

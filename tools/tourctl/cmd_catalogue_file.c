@@ -9,6 +9,7 @@
 #include <recordedtour/catalogue.h>
 
 #include "catalogue_common.h"
+#include "text.h"
 #include "tourctl.h"
 #include "tourctl_paths.h"
 
@@ -40,8 +41,7 @@ int catalogue_cmd_init(int argc, char **argv) {
   int force = 0;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--force") != 0)
-      return tourctl_fail(TOURCTL_USAGE, "init: unexpected argument '%s' "
-                          "(try tourctl init --help)", argv[i]);
+      return tourctl_usage_error("init", "unexpected argument '%s'", argv[i]);
     force = 1;
   }
   char *path = catalogue_path();
@@ -96,8 +96,47 @@ static int value_reads(const char *key, const char *value) {
 }
 
 struct check_counts {
-  int in_use, free, half_filled, broken;
+  int in_use, free, half_filled, broken, problems;
 };
+
+/* Slots in use that carry the same recording id: the library finds a tour
+ * by its id only when exactly one slot carries it. */
+static void check_shared_ids(const RecordedTourInfo *infos, struct check_counts *counts) {
+  int reported[CATALOGUE_SLOTS] = {0};
+  for (int s = 0; s < CATALOGUE_SLOTS; s++) {
+    if (infos[s].id == -1 || reported[s])
+      continue;
+    GString *slots = g_string_new(NULL);
+    for (int t = s + 1; t < CATALOGUE_SLOTS; t++)
+      if (infos[t].id != -1 && infos[t].id == infos[s].id) {
+        g_string_append_printf(slots, " %d", t);
+        reported[t] = 1;
+      }
+    if (slots->len > 0) {
+      printf("slots %d%s: share recording id %d\n", s, slots->str, (int)infos[s].id);
+      counts->problems++;
+    }
+    g_string_free(slots, TRUE);
+  }
+}
+
+/* Status words that no program of the camera writes or understands. */
+static void check_status_words(const RecordedTourInfo *infos, struct check_counts *counts) {
+  static const char *const known[] = {"stopped", "playing", "recording"};
+  for (int s = 0; s < CATALOGUE_SLOTS; s++) {
+    if (infos[s].id == -1)
+      continue;
+    int ok = 0;
+    for (size_t k = 0; k < G_N_ELEMENTS(known); k++)
+      ok |= strcmp(infos[s].status, known[k]) == 0;
+    if (!ok) {
+      char *shown = tourctl_escape(infos[s].status);
+      printf("slot %d: status '%s' is none of stopped, playing, recording\n", s, shown);
+      g_free(shown);
+      counts->problems++;
+    }
+  }
+}
 
 /* Reports one slot group; in_use is the library's own verdict. */
 static void check_slot(GKeyFile *file, int slot, int in_use,
@@ -119,8 +158,10 @@ static void check_slot(GKeyFile *file, int slot, int in_use,
       if (strspn(value, " \t\f\v") == strlen(value)) {
         add_word(empty, *key);
       } else {
+        char *shown = tourctl_escape(value);
         add_word(unreadable, *key);
-        g_string_append_printf(unreadable, "=%s", value);
+        g_string_append_printf(unreadable, "=%s", shown);
+        g_free(shown);
       }
     } else {
       add_word(set, *key);
@@ -163,17 +204,16 @@ static void note_extra_groups(GKeyFile *file) {
       if (strcmp(canonical, *g) == 0)
         continue;
     }
-    printf("note: group [%s] is not one of the %d slots\n", *g,
-           CATALOGUE_SLOTS);
+    char *shown = tourctl_escape(*g);
+    printf("note: group [%s] is not one of the %d slots\n", shown, CATALOGUE_SLOTS);
+    g_free(shown);
   }
   g_strfreev(groups);
 }
 
 int catalogue_cmd_check(int argc, char **argv) {
-  (void)argv;
   if (argc != 1)
-    return tourctl_fail(TOURCTL_USAGE, "check: takes no arguments (try "
-                        "tourctl check --help)");
+    return tourctl_usage_error("check", "unexpected argument '%s'", argv[1]);
   catalogue_open();
   RecordedTourInfo infos[CATALOGUE_SLOTS];
   int loaded = tour_key_file_valid() && catalogue_fetch_all(infos) == 0;
@@ -197,14 +237,16 @@ int catalogue_cmd_check(int argc, char **argv) {
   char *path = catalogue_path();
   printf("catalogue %s\n", path);
   g_free(path);
-  struct check_counts counts = {0, 0, 0, 0};
+  struct check_counts counts = {0, 0, 0, 0, 0};
   for (int s = 0; s < CATALOGUE_SLOTS; s++)
     check_slot(file, s, infos[s].id != -1, &counts);
+  check_shared_ids(infos, &counts);
+  check_status_words(infos, &counts);
   note_extra_groups(file);
   g_key_file_free(file);
   printf("%d in use, %d free, %d half-filled; %d slot%s with missing groups "
-         "or keys\n",
+         "or keys; %d problem%s with ids or statuses\n",
          counts.in_use, counts.free, counts.half_filled, counts.broken,
-         counts.broken == 1 ? "" : "s");
-  return counts.broken > 0 ? TOURCTL_FAILED : TOURCTL_OK;
+         counts.broken == 1 ? "" : "s", counts.problems, counts.problems == 1 ? "" : "s");
+  return counts.broken > 0 || counts.problems > 0 ? TOURCTL_FAILED : TOURCTL_OK;
 }

@@ -33,6 +33,7 @@
 #include "demo_head.h"
 #include "demo_response.h"
 #include "respond.h"
+#include "text.h"
 #include "tourctl_paths.h"
 
 #define DEMO_CHANNEL 1 /* the image source whose events are followed */
@@ -225,10 +226,12 @@ static int create_tour(struct demo *d) {
   memset(&info, 0, sizeof info);
   if (tour_key_file_recorded_tour_fetch_recorded_tour(d->slot, &info) != 0)
     return catalogue_failed("read slot %d back", (int)d->slot);
+  char *name = tourctl_escape(info.name), *status = tourctl_escape(info.status);
   say("  tour_key_file_recorded_tour_set_param: name, status, camera; slot %d is in use: "
       "id %d, name %s, status %s, camera %d, loop delay %d",
-      (int)d->slot, (int)info.id, info.name, info.status, (int)info.camera,
-      (int)info.loopdelay);
+      (int)d->slot, (int)info.id, name, status, (int)info.camera, (int)info.loopdelay);
+  g_free(name);
+  g_free(status);
   d->tour = RECORDED_TOUR(g_object_new(TYPE_RECORDED_TOUR, NULL));
   d->tour->slot = d->slot;
   g_strlcpy(d->tour->name, d->name, sizeof d->tour->name);
@@ -335,7 +338,15 @@ static int list_response(const struct demo *d) {
     return tourctl_fail(TOURCTL_FAILED, "the list response does not fit in %d bytes",
                         RESPONSE_BUFFER_SIZE);
   pthread_mutex_lock(&say_lock);
-  fwrite(buf, 1, (size_t)length, stdout);
+  /* The other tours' names come from the catalogue: escaped on a terminal. */
+  char *shown = isatty(STDOUT_FILENO)
+                    ? tourctl_escape_n(buf, (size_t)length, TOURCTL_ESCAPE_KEEP_LINES)
+                    : NULL;
+  if (shown != NULL)
+    fputs(shown, stdout);
+  else
+    fwrite(buf, 1, (size_t)length, stdout);
+  g_free(shown);
   putchar('\n');
   fflush(stdout);
   pthread_mutex_unlock(&say_lock);
@@ -347,11 +358,14 @@ static int list_response(const struct demo *d) {
     g_free(problem);
     return rc;
   }
+  char *name = tourctl_escape(check.name), *status = tourctl_escape(check.status);
   say("  checked: HTTP/1.0 200 OK; Content-Length %d is the body's length; the body is "
       "well-formed XML (GLib's markup parser) in a RecordedTourResponse envelope of schema "
       "version %s, with %d RecordingInformation, recording %d among them as %s, %s",
-      (int)check.content_length, check.schema_version, check.tours, (int)d->id,
-      check.name, check.status);
+      (int)check.content_length, check.schema_version, check.tours, (int)d->id, name,
+      status);
+  g_free(name);
+  g_free(status);
   return TOURCTL_OK;
 }
 
@@ -395,13 +409,6 @@ static int play(struct demo *d) {
   return rc;
 }
 
-static int parse_number(const char *option, const char *text, int low, int high, int *value) {
-  if (tourctl_parse_int(text, value) != 0 || *value < low || *value > high)
-    return tourctl_fail(TOURCTL_USAGE, "%s takes a whole number from %d to %d", option, low,
-                        high);
-  return TOURCTL_OK;
-}
-
 static int parse_args(int argc, char **argv, struct demo *d) {
   d->seconds = 3;
   d->rate = 10;
@@ -410,15 +417,15 @@ static int parse_args(int argc, char **argv, struct demo *d) {
     const char *value = NULL;
     int r, rc = TOURCTL_OK;
     if ((r = catalogue_take_option(argc, argv, &i, "seconds", &value)) == 1)
-      rc = parse_number("--seconds", value, 1, 60, &d->seconds);
+      rc = tourctl_parse_number("--seconds", value, 1, 60, &d->seconds);
     else if (r == 0 && (r = catalogue_take_option(argc, argv, &i, "rate", &value)) == 1)
-      rc = parse_number("--rate", value, 1, 50, &d->rate);
+      rc = tourctl_parse_number("--rate", value, 1, 50, &d->rate);
     else if (r == 0 && (r = catalogue_take_option(argc, argv, &i, "name", &value)) == 1)
       d->name = value;
     if (r == -1)
       return TOURCTL_USAGE;
     if (r == 0)
-      return tourctl_fail(TOURCTL_USAGE, "demo: unexpected argument '%s'", argv[i]);
+      return tourctl_usage_error("demo", "unexpected argument '%s'", argv[i]);
     if (rc != TOURCTL_OK)
       return rc;
   }

@@ -11,8 +11,11 @@
 #include <string.h>
 #include <time.h>
 
+#include <glib.h>
+
 #include <recordedtour/events.h>
 
+#include "text.h"
 #include "tourctl.h"
 
 #ifdef TOURCTL_SIM_PLATFORM
@@ -50,7 +53,9 @@ static void watch_print(const char *format, ...) {
 
 static void on_owner(gpointer user_data, gint32 token, const gchar *owner) {
   (void)user_data;
-  watch_print("owner token=%d owner=%s", (int)token, owner);
+  char *shown = tourctl_escape(owner != NULL ? owner : "");
+  watch_print("owner token=%d owner=%s", (int)token, shown);
+  g_free(shown);
 }
 
 static void on_preset(gpointer user_data, gint32 value) {
@@ -67,17 +72,19 @@ static int cmd_watch(int argc, char **argv) {
   sigset_t signals;
   for (int i = 1; i < argc; i++) {
     int value = 0;
-    if (i + 1 >= argc || tourctl_parse_int(argv[i + 1], &value) != 0)
-      return tourctl_fail(TOURCTL_USAGE, "events watch: bad or missing number after '%s'",
-                          argv[i]);
-    if (strcmp(argv[i], "--channel") == 0 && value >= 1 && value <= IMAGE_SOURCES) {
+    const int channel = strcmp(argv[i], "--channel") == 0;
+    if (!channel && strcmp(argv[i], "--count") != 0)
+      return tourctl_usage_error("events watch", "unexpected argument '%s'", argv[i]);
+    if (i + 1 >= argc)
+      return tourctl_usage_error("events watch", "option %s needs a value", argv[i]);
+    if (channel ? tourctl_parse_number("--channel", argv[i + 1], 1, IMAGE_SOURCES, &value)
+                : tourctl_parse_number("--count", argv[i + 1], 1, G_MAXINT32, &value))
+      return TOURCTL_USAGE;
+    if (channel) {
       wanted[value] = 1;
       any_channel = 1;
-    } else if (strcmp(argv[i], "--count") == 0 && value > 0) {
-      count = value;
     } else {
-      return tourctl_fail(TOURCTL_USAGE, "events watch: '%s %s' (channels are 1 to %d)",
-                          argv[i], argv[i + 1], IMAGE_SOURCES);
+      count = value;
     }
     i++;
   }
@@ -128,22 +135,42 @@ static int cmd_sim_event(int argc, char **argv) {
   int channel = 0;
   char topic2[32];
   Event *event = NULL;
-  if (argc == 4 && strcmp(argv[1], "owner") == 0) {
+  const char *kind = argc > 1 ? argv[1] : "";
+  /* The words after the kind: owner TOKEN OWNER, preset CHANNEL ON_PRESET
+   * [TOKEN], move CHANNEL IS_MOVING. The values go onto the bus as they
+   * are, so that a test can send what a real publisher would not. */
+  const int owner = strcmp(kind, "owner") == 0, preset = strcmp(kind, "preset") == 0,
+            move = strcmp(kind, "move") == 0;
+  if (!owner && !preset && !move)
+    return argc > 1 ? tourctl_usage_error("sim event", "unknown event kind '%s' (one of "
+                                          "owner, preset, move)", kind)
+                    : tourctl_usage_error("sim event", "expects an event kind (one of "
+                                          "owner, preset, move)");
+  const int least = 4, most = preset ? 5 : 4;
+  if (argc < least || argc > most)
+    return tourctl_usage_error("sim event", "%s expects %s", kind,
+                               owner    ? "TOKEN OWNER"
+                               : preset ? "CHANNEL ON_PRESET [TOKEN]"
+                                        : "CHANNEL IS_MOVING");
+  if (owner) {
     event = event_new_with_values("topic0", "PTZController", "topic1", "ControlQueue",
                                   "queue_owner", argv[3], "PTZConfigurationToken", argv[2],
                                   NULL);
-  } else if (argc >= 4 && tourctl_parse_int(argv[2], &channel) == 0) {
+  } else {
+    if (tourctl_parse_number("CHANNEL", argv[2], G_MININT32, G_MAXINT32, &channel) !=
+        TOURCTL_OK)
+      return TOURCTL_USAGE;
     snprintf(topic2, sizeof topic2, "Channel_%d", channel);
-    if (strcmp(argv[1], "preset") == 0 && argc <= 5)
+    if (preset)
       event = event_new_with_values("topic0", "PTZController", "topic1", "PTZPresets",
                                     "topic2", topic2, "on_preset", argv[3], "PresetToken",
                                     argc == 5 ? argv[4] : "0", NULL);
-    else if (strcmp(argv[1], "move") == 0 && argc == 4)
+    else
       event = event_new_with_values("topic0", "PTZController", "topic1", "Move", "topic2",
                                     topic2, "is_moving", argv[3], NULL);
   }
   if (event == NULL)
-    return tourctl_fail(TOURCTL_USAGE, "usage: tourctl sim event %s", SIM_EVENT_ARGS);
+    return tourctl_fail(TOURCTL_FAILED, "cannot make the event");
   if (eventbus_sim_address() == NULL)
     fprintf(stderr, "tourctl: EVENTBUS_ADDRESS is not set: the event stays in this process\n");
   event_publish(event);

@@ -9,35 +9,40 @@
 #include <recordedtour/catalogue.h>
 #include <recordedtour/recorded_tour.h>
 
+#include "catalogue_common.h"
+#include "text.h"
 #include "tourctl.h"
 
-int tourctl_head_args(int argc, char **argv, char **words, int n_words,
-                      unsigned *index) {
+int tourctl_head_args(const char *command, int argc, char **argv, char **words,
+                      int n_words, unsigned *index) {
   int have = 0;
   *index = 0;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--index") == 0) {
       int value = -1;
-      if (i + 1 >= argc || tourctl_parse_int(argv[++i], &value) != 0 || value < 0)
-        return -1;
+      if (i + 1 >= argc)
+        return tourctl_usage_error(command, "option --index needs a value");
+      if (tourctl_parse_number("--index", argv[++i], 0, G_MAXINT32, &value) != TOURCTL_OK)
+        return TOURCTL_USAGE;
       *index = (unsigned)value;
     } else if (have < n_words) {
       words[have++] = argv[i];
     } else {
-      return -1;
+      return tourctl_usage_error(command, "unexpected argument '%s'", argv[i]);
     }
   }
-  return have == n_words ? 0 : -1;
+  if (have != n_words)
+    return tourctl_usage_error(command, "expects %d argument%s before the options",
+                               n_words, n_words == 1 ? "" : "s");
+  return TOURCTL_OK;
 }
 
 static int run_position(int argc, char **argv) {
   /* A short failure of the status cache is ridden out, a long one is not. */
   static const guint32 delays_ms[] = {10, 100, 500};
   unsigned index = 0;
-  if (tourctl_head_args(argc, argv, NULL, 0, &index) != 0) {
-    tourctl_usage(&tourctl_recorded_tour_commands[0], 1);
+  if (tourctl_head_args("position", argc, argv, NULL, 0, &index) != TOURCTL_OK)
     return TOURCTL_USAGE;
-  }
   RecordedTourPosition pos;
   if (poll_status_cache(&pos, NULL, 3, delays_ms, 3, index) != 0)
     return tourctl_fail(TOURCTL_FAILED,
@@ -55,13 +60,19 @@ static int run_status(int argc, char **argv) {
                {"recording", RECORDED_TOUR_RECORDING}};
   int slot = -1;
   int found = -1;
-  if (argc == 3 && tourctl_parse_int(argv[1], &slot) == 0 && slot >= 0 &&
-      slot < CATALOGUE_SLOTS)
-    for (int i = 0; i < 3; i++)
-      if (strcmp(argv[2], words[i].word) == 0)
-        found = i;
+  if (argc != 3)
+    return tourctl_usage_error("status", "expects SLOT and one of stopped, playing, "
+                               "recording");
+  if (catalogue_parse_slot(argv[1], &slot) != TOURCTL_OK)
+    return TOURCTL_USAGE;
+  for (int i = 0; i < 3; i++)
+    if (strcmp(argv[2], words[i].word) == 0)
+      found = i;
   if (found < 0) {
-    tourctl_usage(&tourctl_recorded_tour_commands[1], 1);
+    char *shown = tourctl_escape(argv[2]);
+    tourctl_fail(TOURCTL_USAGE, "status '%s' is not one of stopped, playing, recording",
+                 shown);
+    g_free(shown);
     return TOURCTL_USAGE;
   }
   tour_key_file_init();

@@ -29,9 +29,15 @@ const struct tourctl_command tourctl_recording_commands[] = {
     {NULL, NULL, NULL, NULL},
 };
 
-static int usage(int index) {
-  tourctl_usage(&tourctl_recording_commands[index], 1);
-  return TOURCTL_USAGE;
+/* The arguments of a recording command: N and, for want_file, FILE. */
+static int parse_args(const char *command, int argc, char **argv, int want_file,
+                      int *number) {
+  const int wanted = want_file ? 3 : 2;
+  if (argc > wanted)
+    return tourctl_usage_error(command, "unexpected argument '%s'", argv[wanted]);
+  if (argc < wanted)
+    return tourctl_usage_error(command, want_file ? "expects N FILE" : "expects N");
+  return tourctl_parse_number("recording number", argv[1], G_MININT32, G_MAXINT32, number);
 }
 
 /* The library has no listing call: the directory is read here, and only
@@ -56,9 +62,8 @@ static int recording_number(const char *name, int *number) {
 }
 
 static int run_ls(int argc, char **argv) {
-  (void)argv;
   if (argc != 1)
-    return usage(0);
+    return tourctl_usage_error("recording ls", "unexpected argument '%s'", argv[1]);
   const char *path = tourctl_etc_dir();
   DIR *dir = opendir(path);
   if (dir == NULL)
@@ -97,8 +102,8 @@ static int run_ls(int argc, char **argv) {
 
 static int run_export(int argc, char **argv) {
   int number;
-  if (argc != 3 || tourctl_parse_int(argv[1], &number) != 0)
-    return usage(1);
+  if (parse_args("recording export", argc, argv, 1, &number) != TOURCTL_OK)
+    return TOURCTL_USAGE;
   if (!recorded_tour_file_exists(number))
     return tourctl_fail(TOURCTL_FAILED, "no recording %d", number);
   void *map = NULL;
@@ -125,8 +130,8 @@ static int run_export(int argc, char **argv) {
  * written through it, the copy to storage, and the temporary file removed. */
 static int run_import(int argc, char **argv) {
   int number;
-  if (argc != 3 || tourctl_parse_int(argv[1], &number) != 0)
-    return usage(2);
+  if (parse_args("recording import", argc, argv, 1, &number) != TOURCTL_OK)
+    return TOURCTL_USAGE;
   FILE *in = fopen(argv[2], "rb");
   if (in == NULL)
     return tourctl_fail(TOURCTL_FAILED, "cannot read %s: %s", argv[2], strerror(errno));
@@ -161,9 +166,18 @@ static int run_import(int argc, char **argv) {
 
 static int run_rm(int argc, char **argv) {
   int number;
-  if (argc != 2 || tourctl_parse_int(argv[1], &number) != 0)
-    return usage(3);
-  if (remove_recorded_tour_file(number) != 0)
+  if (parse_args("recording rm", argc, argv, 0, &number) != TOURCTL_OK)
+    return TOURCTL_USAGE;
+  errno = 0;
+  if (remove_recorded_tour_file(number) == 0)
+    return TOURCTL_OK;
+  const int err = errno;
+  /* A read-only file system refuses even to remove a file that is not there. */
+  if (err == ENOENT || !recorded_tour_file_exists(number))
     return tourctl_fail(TOURCTL_FAILED, "no recording %d to remove", number);
-  return TOURCTL_OK;
+  char *file = g_strdup_printf("%s/rectour%d", tourctl_etc_dir(), number);
+  tourctl_fail(TOURCTL_FAILED, "cannot remove recording %d (%s): %s", number, file,
+               err != 0 ? strerror(err) : "unknown error");
+  g_free(file);
+  return TOURCTL_FAILED;
 }

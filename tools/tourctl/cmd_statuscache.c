@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <glib.h>
+
 #include "tourctl.h"
 
 #ifdef TOURCTL_SIM_PLATFORM
@@ -17,16 +19,16 @@ static void group_name(char *out, size_t size, unsigned index) {
 }
 
 static int run_sim_position(int argc, char **argv) {
+  static const char *const what[] = {"PAN", "TILT", "ZOOM"};
   char *words[3];
   int values[3];
   unsigned index = 0;
-  if (tourctl_head_args(argc, argv, words, 3, &index) != 0 ||
-      tourctl_parse_int(words[0], &values[0]) != 0 ||
-      tourctl_parse_int(words[1], &values[1]) != 0 ||
-      tourctl_parse_int(words[2], &values[2]) != 0) {
-    tourctl_usage(&tourctl_statuscache_commands[0], 1);
+  if (tourctl_head_args("sim position", argc, argv, words, 3, &index) != TOURCTL_OK)
     return TOURCTL_USAGE;
-  }
+  for (int i = 0; i < 3; i++)
+    if (tourctl_parse_number(what[i], words[i], G_MININT32, G_MAXINT32, &values[i]) !=
+        TOURCTL_OK)
+      return TOURCTL_USAGE;
   const sc_sim_value position[] = {{"PAN_MECH_STEPS", values[0]},
                                    {"TILT_MECH_STEPS", values[1]},
                                    {"ZOOM_QELVA", values[2]}};
@@ -43,12 +45,11 @@ static int run_sim_short_reads(int argc, char **argv) {
   char *words[2];
   int reads = -1, deliver = 0;
   unsigned index = 0;
-  if (tourctl_head_args(argc, argv, words, 2, &index) != 0 ||
-      tourctl_parse_int(words[0], &reads) != 0 || reads < 0 ||
-      tourctl_parse_int(words[1], &deliver) != 0) {
-    tourctl_usage(&tourctl_statuscache_commands[1], 1);
+  if (tourctl_head_args("sim short-reads", argc, argv, words, 2, &index) != TOURCTL_OK ||
+      tourctl_parse_number("READS", words[0], 0, G_MAXINT32, &reads) != TOURCTL_OK ||
+      tourctl_parse_number("DELIVER", words[1], G_MININT32, G_MAXINT32, &deliver) !=
+          TOURCTL_OK)
     return TOURCTL_USAGE;
-  }
   char group[32];
   group_name(group, sizeof group, index);
   if (sc_sim_short_reads(group, (unsigned)reads, deliver) != 0)

@@ -8,13 +8,17 @@
 
 #include <glib.h>
 
-/* Builds the list response for the catalogue's slots in use, the way the CGI
- * answers a list request (a catalogue that does not load lists no tours),
- * into buf (RESPONSE_BUFFER_SIZE bytes), stamped with version. Runs inside
- * the caller's catalogue_open/catalogue_close. Returns the length, or a
- * negative number: -100 when the response does not fit, -1 when a slot could
- * not be read (*rc is then TOURCTL_FAILED and the failure printed). *rc must
- * be TOURCTL_OK on entry. */
+/* The general error a CGI answers a list request with when the catalogue
+ * is missing or does not load (tourctl respond list --error-response). */
+#define TOURCTL_LIST_ERROR_CODE -1
+#define TOURCTL_LIST_ERROR_DESCRIPTION "Tour catalogue unavailable"
+
+/* Builds the list response for the catalogue's slots in use, from one read of
+ * all slots, into buf (RESPONSE_BUFFER_SIZE bytes), stamped with version.
+ * Runs inside the caller's catalogue_open/catalogue_close. Returns the
+ * length, or a negative number: -100 when the response does not fit, -1 when
+ * the catalogue is missing or does not load (*rc is then TOURCTL_FAILED and
+ * the reason printed). *rc must be TOURCTL_OK on entry. */
 gint32 tourctl_respond_list(char *buf, float version, int *rc);
 
 #endif

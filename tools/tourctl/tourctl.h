@@ -31,18 +31,28 @@ extern const struct tourctl_command tourctl_events_commands[];
 extern const struct tourctl_command tourctl_demo_commands[];
 
 /* The arguments of a command on one PTZ head: exactly n_words words (into
- * words[]) and an optional "--index N" (into *index, default 0). 0, or -1
- * for anything else. */
-int tourctl_head_args(int argc, char **argv, char **words, int n_words,
-                      unsigned *index);
+ * words[]) and an optional "--index N" (into *index, default 0). TOURCTL_OK,
+ * or TOURCTL_USAGE with the usage error printed. */
+int tourctl_head_args(const char *command, int argc, char **argv, char **words,
+                      int n_words, unsigned *index);
 
 /* Prints "tourctl: <message>" on stderr; returns code. */
 int tourctl_fail(int code, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
-/* Prints the usage of cmd on stdout or stderr. */
-void tourctl_usage(const struct tourctl_command *cmd, int to_stderr);
-/* Parses a whole decimal int32; 0 on success, -1 otherwise. */
+/* Prints "tourctl: <command>: <message> (try tourctl <command> --help)" on
+ * stderr; returns TOURCTL_USAGE. */
+int tourctl_usage_error(const char *command, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+/* Prints the usage of cmd, with the exit codes, on stdout. */
+void tourctl_usage(const struct tourctl_command *cmd);
+/* Parses a whole decimal number; 0 on success, -1 if text is not one, -2 if
+ * it is out of the range of an int32. */
 int tourctl_parse_int(const char *text, int *value);
+/* Parses the argument called what (e.g. "slot", "--camera") as a whole
+ * decimal number from min to max. TOURCTL_OK, or TOURCTL_USAGE with the
+ * error printed: not a whole number, or out of range. */
+int tourctl_parse_number(const char *what, const char *text, int min, int max,
+                         int *value);
 /* TRUE when argv holds -h or --help. */
 int tourctl_wants_help(int argc, char **argv);
 

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-FileCopyrightText: 2026 librecordedtour developers
+
+# tourctl's man page and bash completion.
+#
+#   docs.sh manpage TOURCTL_1 TOURCTL    the built page renders without a
+#                                        warning and names every command
+#                                        that tourctl --help lists
+#   docs.sh completion SCRIPT            the completion script, sourced,
+#                                        completes commands, sub-commands
+#                                        and options
+set -uo pipefail
+mode=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+case $mode in
+manpage)
+  page=$2 tourctl=$3
+  # From standard input: man may read the page as another user, who might
+  # not be able to enter the build tree.
+  warnings=$(MANWIDTH=80 man -l --warnings=w - <"$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l warns: $warnings"
+  text=$(MANWIDTH=80 man -l - <"$page" 2>/dev/null | col -b)
+  [ -n "$text" ] || fail "the page renders empty"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
+    grep -qx "$section" <<<"$text" || fail "no section $section"
+  done
+  # Every command and sub-command of the tool's own list has an entry.
+  commands=$(${TOUR_TEST_EMULATOR:-} "$tourctl" --help | sed -n 's/^  \([a-z][a-z-]*\( [a-z][a-z-]*\)\?\)  .*/\1/p')
+  [ -n "$commands" ] || fail "tourctl --help lists no commands"
+  while IFS= read -r command; do
+    grep -qE "^       $command( |$)" <<<"$text" || fail "no entry for '$command'"
+  done <<<"$commands"
+  for variable in EVENTBUS_ADDRESS STATUSCACHE_SIM_DIR; do
+    grep -qF "$variable" <<<"$text" || fail "environment variable $variable missing"
+  done
+  for file in /etc/recordedtour/recordedtour.conf /etc/recordedtour/rectourN /tmp/rectourN; do
+    grep -qF "$file" <<<"$text" || fail "file $file missing"
+  done
+  ;;
+completion)
+  script=$2
+  # shellcheck disable=SC1090
+  source "$script" || { echo "FAIL: cannot source $script"; exit 1; }
+  complete -p tourctl >/dev/null 2>&1 || fail "no completion registered for tourctl"
+  # Rows: the command line, with ~ at the cursor | words expected among the
+  # completions | words that must not be offered.
+  while IFS='|' read -r line want unwanted; do
+    [[ -z ${line// /} || $line =~ ^[[:space:]]*# ]] && continue
+    line=${line%%~*}
+    read -ra COMP_WORDS <<<"$line"
+    # A space before the cursor starts a new, empty word.
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line COMP_POINT=${#line}
+    COMPREPLY=()
+    _tourctl tourctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}"
+    got=" ${COMPREPLY[*]} "
+    for w in $want; do
+      [[ $got == *" $w "* ]] || fail "'$line': '$w' not offered (got:$got)"
+    done
+    for w in $unwanted; do
+      [[ $got == *" $w "* ]] && fail "'$line': '$w' offered (got:$got)"
+    done
+  done <<'TABLE'
+tourctl ~               | init check list show create delete get set unlock recording respond position status events sim demo --help --version |
+tourctl re~             | recording respond | init list
+tourctl recording ~     | ls export import rm --help | list
+tourctl respond ~       | list record success schema error | ls
+tourctl respond l~      | list | record
+tourctl respond list --~ | --version --body --error-response --help |
+tourctl respond record 3 --~ | --version --body | --error-response
+tourctl events ~        | watch |
+tourctl events watch --~ | --channel --count |
+tourctl sim ~           | position short-reads event |
+tourctl sim event ~     | owner preset move |
+tourctl create --~      | --id --name --camera --status --force |
+tourctl create --status ~ | stopped playing recording |
+tourctl list --~        | --all --help | --force
+tourctl init --~        | --force |
+tourctl get 3 ~         | name status id camera loopdelay |
+tourctl set 3 ~         | name status id camera loopdelay |
+tourctl status 3 ~      | stopped playing recording |
+tourctl position --~    | --index |
+tourctl demo --~        | --seconds --rate --name |
+TABLE
+  ;;
+*)
+  echo "usage: docs.sh manpage TOURCTL_1 TOURCTL | completion SCRIPT" >&2
+  exit 2
+  ;;
+esac
+[ "$failures" -eq 0 ] && echo "all checks passed"
+[ "$failures" -eq 0 ]
