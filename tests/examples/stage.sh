@@ -49,7 +49,7 @@ lib=$(ldd "$examples/recordedtour_cgi" | awk '$1 == "librecordedtour.so.1" {prin
   || { echo "the CGI loads librecordedtour.so.1 from '$lib', not from $libdir"; exit 1; }
 
 cat > "$work/env" <<ENV
-STAGE_BIN=$(dirname "$(find "$stage" -name tourctl -type f | head -n1)")
+STAGE_BIN=$(dirname "$(find "$stage" -path '*/bin/tourctl' -type f | head -n1)")
 STAGE_LIB=$libdir
 EXAMPLES=$examples
 DEV_ROOT=$root
