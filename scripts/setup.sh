@@ -19,11 +19,12 @@ set -euo pipefail
 # dpkg-buildpackage demands (tests/packages/check_setup_lists.sh checks it).
 build_packages=(
   build-essential g++ gcc cmake make pkg-config libglib2.0-dev
-  dpkg-dev debhelper scdoc
+  dpkg-dev debhelper scdoc doxygen
 )
 # What only the test steps need: the test frameworks and tools, the
 # sanitizers' and memcheck's tools, the licence and package checks, the
-# documentation and man-page tools, the web server and client of the CGI
+# man-page viewer and bash-completion of the tourctl tests, the jquery that
+# the reference's package links to, the web server and client of the CGI
 # example's test, and the locale tools of the locale tests.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -31,7 +32,7 @@ test_packages=(
   libxml2-utils libxml2-dev python3 dbus-daemon
   valgrind abigail-tools
   lintian reuse man-db groff-base bash-completion
-  doxygen libjs-jquery lighttpd curl locales
+  libjs-jquery lighttpd curl locales
 )
 packages=("${build_packages[@]}" "${test_packages[@]}")
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.

@@ -6,7 +6,8 @@
 # order; any failure, sanitizer report or memcheck finding fails the run.
 #
 #   licence   reuse lint: every file carries its licence and copyright
-#   build     the shipped build (build/): build and ctest, with the ABI checks
+#   build     the shipped build (build/): build, the API reference, and ctest
+#             with the ABI checks
 #   asan      the ASan+UBSan build (build-asan/): build and ctest
 #   tsan      the ThreadSanitizer build (build-tsan/): build, ctest -L threads
 #   memcheck  build/'s whole ctest suite again under valgrind memcheck
@@ -60,6 +61,9 @@ configure_and_build() {
 
 step_build() {
   configure_and_build build
+  # The API reference: fails on an undocumented public symbol or a broken
+  # reference (doxygen's warnings are errors).
+  cmake --build build --target doc
   ctest --test-dir build -j "$jobs" --output-on-failure
 }
 

@@ -1,102 +1,300 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-/* The tour catalogue: ten tour slots in a key file, every operation atomic
- * across processes under one named semaphore. */
+/**
+ * @file recordedtour/catalogue.h
+ * @brief The tour catalogue: ten tour slots in a key file, every operation
+ * atomic across processes under one named semaphore.
+ *
+ * The catalogue is the GLib key file `/etc/recordedtour/recordedtour.conf`
+ * (a development build may move it, see CONTRIBUTING.md). Slot N is the group
+ * `[recordedtourN]`, N from 0 to #CATALOGUE_SLOTS - 1, with the keys `id`,
+ * `name`, `status`, `camera` and `loopdelay`. A slot is *in use* when its id
+ * is set and every value it holds reads (numbers as decimal numbers, texts as
+ * their first word); *free* when its id is empty.
+ *
+ * **Locking, threads, blocking.** Every operation runs on the caller's thread
+ * and holds, for its whole length, a mutex of the process and then the
+ * semaphore `RECORDED_TOUR_SEM` that tour_key_file_init() opened. Both waits
+ * have no bound, so every operation may block while another thread or
+ * process works on the catalogue. Each operation loads the file afresh and
+ * writes each change back (an atomic replacement of the file, made anew with
+ * mode 0666 less the umask) before it returns. Never call an operation from a signal handler, or from a
+ * process that was forked while another thread held the mutex.
+ *
+ * **Logging.** Through syslog(3), under the caller's openlog settings:
+ * - "Failed to create semaphore" (LOG_WARNING) from tour_key_file_init();
+ * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
+ *   load (missing, unreadable or not a key file);
+ * - "Failed writing to file '<path>', <reason>" (LOG_ERR) whenever a change
+ *   could not be written.
+ *
+ * **Assertions.** A NULL where a pointer is required ends the process
+ * (abort) with GLib's assertion message naming the expression.
+ */
 #ifndef RECORDEDTOUR_CATALOGUE_H
 #define RECORDEDTOUR_CATALOGUE_H
 
 #include <glib.h>
 
+#include <recordedtour/errors.h>
+
 G_BEGIN_DECLS
 
+/** The number of tour slots in the catalogue, 0 to 9. */
 #define CATALOGUE_SLOTS 10
+/** The loop delay that a new tour gets (tour_key_file_recorded_tour_create_recorded_tour()). */
 #define DEFAULT_LOOP_DELAY 60
+/** Bytes of RecordedTourInfo::name and RecordedTour::name, the NUL included. */
 #define RECORDED_TOUR_NAME_SIZE 32
+/** Bytes of RecordedTourInfo::status, the NUL included. */
 #define RECORDED_TOUR_STATUS_SIZE 12
+/** Bytes of RecordedTourParam::str_value, the NUL included. */
 #define RECORDED_TOUR_PARAM_STR_SIZE 256
 
-/* One slot as read from the catalogue. id is -1 for a slot that holds no
- * readable tour. */
+/**
+ * One slot as read from the catalogue. The caller owns the record; the
+ * library only writes into it.
+ */
 typedef struct {
+  /** The first word of the slot's name, cut at 31 bytes (never inside a
+   * UTF-8 character) and NUL-terminated. */
   char name[RECORDED_TOUR_NAME_SIZE];
+  /** The recording id; -1 for a slot that holds no readable tour. */
   gint32 id;
+  /** The camera (image source) number. */
   gint32 camera;
+  /** The first word of the status: "stopped", "playing" or "recording" as
+   * the library writes it; NUL-terminated, cut at 11 bytes. */
   char status[RECORDED_TOUR_STATUS_SIZE];
+  /** The default loop delay. */
   gint32 loopdelay;
 } RecordedTourInfo;
 
+/** sizeof (RecordedTourInfo) on every target; part of the ABI. */
 #define RECORDED_TOUR_INFO_SIZE 56
 
+/** The values of a slot, as RecordedTourParam::code names them. Code 2 names
+ * no value. */
 typedef enum {
-  RECORDED_TOUR_PARAM_NAME = 0,
-  RECORDED_TOUR_PARAM_STATUS = 1,
-  RECORDED_TOUR_PARAM_ID = 3,
-  RECORDED_TOUR_PARAM_CAMERA = 4,
-  RECORDED_TOUR_PARAM_LOOPDELAY = 5
+  RECORDED_TOUR_PARAM_NAME = 0,     /**< `name`, a text */
+  RECORDED_TOUR_PARAM_STATUS = 1,   /**< `status`, a text */
+  RECORDED_TOUR_PARAM_ID = 3,       /**< `id`, the recording id, a number */
+  RECORDED_TOUR_PARAM_CAMERA = 4,   /**< `camera`, a number */
+  RECORDED_TOUR_PARAM_LOOPDELAY = 5 /**< `loopdelay`, a number */
 } RecordedTourParamCode;
 
-/* One value of one slot: int_value for the integer codes, str_value for the
- * string codes (name, status). */
+/** One value of one slot, for tour_key_file_recorded_tour_get_param() and
+ * tour_key_file_recorded_tour_set_param(). The caller owns the record. */
 typedef struct {
+  /** A RecordedTourParamCode. */
   gint32 code;
+  /** The value of a number code (id, camera, loopdelay). */
   gint32 int_value;
+  /** The value of a text code (name, status), NUL-terminated. */
   char str_value[RECORDED_TOUR_PARAM_STR_SIZE];
+  /** The slot, 0 to #CATALOGUE_SLOTS - 1. */
   gint32 slot;
 } RecordedTourParam;
 
+/** sizeof (RecordedTourParam) on every target; part of the ABI. */
 #define RECORDED_TOUR_PARAM_SIZE 268
 
-/* Opens the catalogue semaphore; call once before the other operations.
- * Without it (or if it fails) the operations serialise only the threads of
- * this process. */
+/**
+ * Opens (creating it if need be, mode 0700, value 1) the semaphore
+ * `RECORDED_TOUR_SEM` that makes the operations atomic across processes.
+ *
+ * Call it once before the other operations. A repeated call replaces the
+ * handle. If it fails, or is never called, the operations serialise only the
+ * threads of this process. Because of the fixed mode, only the user who
+ * created the semaphore (root on the camera) can open it: a program of
+ * another user gets the failure below and runs without the cross-process
+ * lock, which is safe for reads only (see docs/operating.md).
+ *
+ * Logs "Failed to create semaphore" at LOG_WARNING when sem_open fails.
+ * Takes the process's catalogue mutex, so it waits for a running operation.
+ */
 void tour_key_file_init(void);
-/* Closes the semaphore handle; later operations run without the lock. */
+
+/**
+ * Closes the semaphore handle that tour_key_file_init() opened (the
+ * semaphore itself stays); later operations run without the cross-process
+ * lock. Does nothing without a handle. Takes the process's catalogue mutex.
+ */
 void tour_key_file_finalize(void);
 
-/* TRUE if the catalogue file exists and parses as a key file. */
+/**
+ * Tells whether the catalogue file exists and parses as a key file.
+ *
+ * Takes the lock and loads the file; logs "Failed to open key file: ..." at
+ * LOG_ERR when it does not load.
+ *
+ * @return TRUE if it loads; FALSE if it does not, or if the semaphore wait
+ *         failed.
+ */
 gboolean tour_key_file_valid(void);
-/* Writes a fresh catalogue of group_count groups "<group_prefix><n>", each
- * holding the NULL-terminated keys with empty values. FALSE if the file could
- * not be opened, written or closed. */
+
+/**
+ * Writes a fresh catalogue, replacing the file whatever it held.
+ *
+ * Each of the groups `[<group_prefix>0]` to `[<group_prefix><group_count -
+ * 1>]` gets every key of @p keys with an empty value. A catalogue of the
+ * library's own layout is `("recordedtour", 10, {"name", "status", "id",
+ * "camera", "loopdelay", NULL})`. The file gets mode 0600 when it is created.
+ * Takes the lock; logs nothing.
+ *
+ * @param group_prefix the group names' prefix; the caller's, not NULL.
+ * @param group_count  the number of groups; 0 or less writes an empty file.
+ * @param keys         NULL-terminated list of key names; the caller's, not
+ *                     NULL.
+ * @return TRUE; FALSE if the semaphore wait failed or the file could not be
+ *         opened, written or closed.
+ */
 gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
                                              gint32 group_count,
                                              const char *const *keys);
 
-/* Reads one slot into *info. 0, or -1 if a present key does not parse or the
- * catalogue cannot be loaded. Absent keys leave their fields untouched. */
+/**
+ * Reads one slot into @p info.
+ *
+ * Each key present in the slot is read into its field; a key that is absent
+ * leaves its field untouched, so a slot number without a group returns
+ * #RECORDED_TOUR_OK with @p info as it was. Initialise @p info first (e.g.
+ * with id -1).
+ *
+ * @param slot the slot, 0 to #CATALOGUE_SLOTS - 1.
+ * @param info receives the slot; the caller's, not NULL.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_FAILED if a present value does not read
+ *         (e.g. an empty id, as in a free slot; the fields after it are
+ *         still filled), if the catalogue does not load (logged) or if the
+ *         semaphore wait failed.
+ */
 gint32 tour_key_file_recorded_tour_fetch_recorded_tour(gint32 slot,
                                                        RecordedTourInfo *info);
-/* Reads slots 0 to count - 1 into infos[]; unreadable slots get id -1.
- * 0, or -1 if the catalogue cannot be loaded. */
+
+/**
+ * Reads slots 0 to @p count - 1 into @p infos in one locked load: the way to
+ * list the tours.
+ *
+ * Each slot is read as by tour_key_file_recorded_tour_fetch_recorded_tour();
+ * a slot that does not read (a free or half-made slot) gets id -1. A slot in
+ * use is one whose id is not -1.
+ *
+ * @param infos room for @p count records; the caller's, and may be NULL only
+ *              when @p count is 0 or less.
+ * @param count the number of slots to read, usually #CATALOGUE_SLOTS.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_FAILED if the catalogue does not load (logged)
+ *         or the semaphore wait failed; @p infos is then untouched. A CGI
+ *         must answer that with an error, not with an empty list.
+ */
 gint32 tour_key_file_recorded_tour_fetch_all_recorded_tours(
     RecordedTourInfo *infos, gint32 count);
 
-/* Takes the first free slot and gives it a recording id and the default loop
- * delay. *slot_io: in, the requested id (used when id_mode is -1, otherwise
- * the lowest free id is taken); out, the slot taken or -1. 0 or -1; -1 also
- * when a write failed, *slot_io still naming the slot. */
+/**
+ * Creates a tour: takes the first free slot and gives it a recording id and
+ * the loop delay #DEFAULT_LOOP_DELAY. The caller then sets its name, status
+ * and camera with tour_key_file_recorded_tour_set_param(); until then the
+ * slot is half made, and not in use.
+ *
+ * @param slot_io in: the requested recording id, used when @p id_mode is -1;
+ *                out: the slot taken, or -1 when there is no free slot. The
+ *                caller's, not NULL.
+ * @param id_mode -1 to use the requested id; any other value takes the
+ *                lowest id 0 to 9 that no slot in use carries.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_FAILED when no slot is free, when the requested
+ *         id is carried by a slot in use (@p slot_io then names the free slot
+ *         that was found), when no id 0 to 9 is free, when a write failed
+ *         (logged; @p slot_io still names the slot, see docs/catalogue.md),
+ *         or when the catalogue does not load or the semaphore wait failed
+ *         (@p slot_io is then left as passed).
+ */
 gint32 tour_key_file_recorded_tour_create_recorded_tour(gint32 *slot_io,
                                                         gint32 id_mode);
-/* Empties every value of the slot. 0, or -1 if its group is missing or empty
- * or a write failed. */
+
+/**
+ * Deletes a tour: empties every value of the slot, which becomes free. Its
+ * recording files stay.
+ *
+ * @param slot the slot, 0 to #CATALOGUE_SLOTS - 1.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_FAILED if the slot's group is missing or has no
+ *         keys, if a write failed (logged; the other values are still
+ *         emptied), or if the catalogue does not load or the semaphore wait
+ *         failed.
+ */
 gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot);
-/* The lowest recording id 0 to 9 that no slot in use carries, or -1. */
+
+/**
+ * @return the lowest recording id 0 to 9 that no slot in use carries; or
+ *         #RECORDED_TOUR_ERROR_FAILED when all are taken, the catalogue does
+ *         not load or the semaphore wait failed.
+ */
 gint32 tour_key_file_recorded_tour_get_free_recorded_tour(void);
-/* 0 if no slot in use carries id, -1 if one does. */
+
+/**
+ * Tells whether a recording id is free.
+ *
+ * @param id the recording id.
+ * @return #RECORDED_TOUR_OK if no slot in use carries @p id;
+ *         #RECORDED_TOUR_ERROR_FAILED if one does, or if the catalogue does
+ *         not load or the semaphore wait failed.
+ */
 gint32 tour_key_file_recorded_tour_check_free_recorded_tour(gint32 id);
-/* The number of slots in use. When above 0, *slots receives a newly allocated
- * array of their slot numbers, which the caller frees with g_free. */
+
+/**
+ * Lists the slots in use.
+ *
+ * @param slots when the result is above 0, receives a newly allocated array
+ *              of that many slot numbers, in order, which the caller frees
+ *              with g_free(); otherwise untouched. Not NULL.
+ * @return the number of slots in use, 0 to #CATALOGUE_SLOTS; 0 also when the
+ *         catalogue does not load (logged) or the semaphore wait failed.
+ */
 gint32 tour_key_file_recorded_tour_get_recorded_tours(gint32 **slots);
-/* 0 if exactly one slot in use carries id (its slot in *slot_out), else -1. */
+
+/**
+ * Finds the slot of a recording id.
+ *
+ * @param id       the recording id.
+ * @param slot_out receives the slot; the caller's, not NULL.
+ * @return #RECORDED_TOUR_OK if exactly one slot in use carries @p id;
+ *         #RECORDED_TOUR_ERROR_FAILED if none does, if two do (@p slot_out
+ *         then holds the first), or if the catalogue does not load or the
+ *         semaphore wait failed.
+ */
 gint32 tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(
     gint32 id, gint32 *slot_out);
-/* Reads the value of param->code in param->slot into int_value or str_value.
- * 0, or -1. */
+
+/**
+ * Reads one value of one slot: param->code of param->slot, into
+ * param->int_value (numbers) or param->str_value (texts, as their first word).
+ *
+ * @param param the request and the answer; the caller's, not NULL.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_FAILED for a code that names no value, a value
+ *         that is missing, empty or does not read, a catalogue that does not
+ *         load, or a failed semaphore wait.
+ */
 gint32 tour_key_file_recorded_tour_get_param(RecordedTourParam *param);
-/* Writes the value of param->code into param->slot and rewrites the file.
- * 0, or -1: no such code, a value with a line break or not terminated within
- * str_value, or the file could not be written. */
+
+/**
+ * Writes one value of one slot: param->code of param->slot becomes
+ * param->int_value (as a decimal number) or param->str_value (stored whole,
+ * spaces included; readers see its first word). The file is rewritten before
+ * the call returns.
+ *
+ * @param param the value to write; the caller's, not NULL. param->slot must
+ *              be 0 to #CATALOGUE_SLOTS - 1: another number writes a group
+ *              that no operation reads.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_FAILED for a code that names no value, a text
+ *         holding a line break or not NUL-terminated within str_value, a
+ *         failed write (logged), a catalogue that does not load, or a failed
+ *         semaphore wait; nothing is stored then.
+ */
 gint32 tour_key_file_recorded_tour_set_param(const RecordedTourParam *param);
 
 G_END_DECLS

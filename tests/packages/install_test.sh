@@ -42,7 +42,7 @@ has_symbols() {
 modules=$(dpkg-deb --fsys-tarfile "$(deb_of librecordedtour-dev)" \
   | tar -xOf - "./usr/lib/$ma/pkgconfig/recordedtour.pc" | sed -n 's/^Requires.private://p')
 [ -n "$modules" ] || fail "recordedtour.pc names no platform module"
-packages=(librecordedtour1 librecordedtour-dev libtourplatform-sim-dev tourctl)
+packages=(librecordedtour1 librecordedtour-dev librecordedtour-doc libtourplatform-sim-dev tourctl)
 for m in $modules; do packages+=("lib${m}1"); done
 for p in "${packages[@]}"; do
   deb=$(deb_of "$p")
@@ -124,6 +124,15 @@ warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/tourctl.1.gz"
 bash -c 'source "$1" && complete -p tourctl' _ "$root/usr/share/bash-completion/completions/tourctl" \
   >/dev/null 2>&1 || fail "the bash completion does not define a completion for tourctl"
 unset LD_LIBRARY_PATH
+
+# The API reference: its HTML, with Debian's jquery.js linked in place of
+# doxygen's own copy.
+doc=usr/share/doc/librecordedtour-doc/html
+has librecordedtour-doc "$doc/index\.html"
+link=$(dpkg-deb -c "$(deb_of librecordedtour-doc)" | awk -v f="./$doc/jquery.js" '$6 == f {print $8}')
+[ "$link" = ../../../javascript/jquery/jquery.js ] \
+  || fail "librecordedtour-doc's jquery.js is not the link to libjs-jquery's (it is '${link:-missing}')"
+depends_on librecordedtour-doc libjs-jquery
 
 mkdir "$root/work"
 bash "$abi_tests/build_consumers.sh" "$root" "$abi_tests/c99_consumer.c" \
