@@ -37,7 +37,8 @@ in_list() {
 build_depends() {
   awk 'BEGIN { IGNORECASE = 1 }
        /^$/ { exit }
-       /^[^ \t]/ { take = ($0 ~ /^Build-Depends(-Arch|-Indep)?:/) ; sub(/^[^:]*:/, "") }
+       /^[^ \t]/ { take = ($0 ~ /^Build-Depends(-Arch|-Indep)?:/) ; sub(/^[^:]*:/, "")
+                   if (take) print "," }
        take { print }' "$control" \
     | tr '\n' ' ' | tr ',' '\n' \
     | sed -e 's/([^)]*)//g' -e 's/\[[^]]*\]//g' -e 's/<[^>]*>//g' -e 's/:[a-z0-9]*//g' \
