@@ -123,9 +123,13 @@ TEST_F(ReplacementTest, PlaybackDuringRewritesSeesWholeRecordingsOnly) {
     close(source);
     /* imported */
     new_map(&fd, &map);
+    /* read() straight into the write-only map is refused under emulation,
+     * so the bytes go through a buffer, as a program reading them would. */
+    std::string imported(length, '\0');
     source = open(files[which].c_str(), O_RDONLY);
-    EXPECT_EQ(read(source, map, length), static_cast<ssize_t>(length));
+    EXPECT_EQ(read(source, imported.data(), length), static_cast<ssize_t>(length));
     close(source);
+    memcpy(map, imported.data(), length);
     EXPECT_EQ(recorded_tour_file_copy(5, fd), 0);
     munmap(map, length);
     close(fd);
