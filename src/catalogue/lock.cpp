@@ -167,8 +167,9 @@ TourCatalogueFrame::TourCatalogueFrame() {
   }
   if (rc != 0 && errno == ETIMEDOUT) {
     syslog(LOG_WARNING,
-           "Semaphore '%s' still taken %" G_GINT64_FORMAT
-           " ms after its holder left the catalogue lock: taking it over",
+           "Semaphore '%s' still taken after %" G_GINT64_FORMAT
+           " ms under the catalogue lock; its holder died inside an "
+           "operation, taking it over",
            tour_sem_name(), bound);
     taken_over_ = true;
     rc = 0;
