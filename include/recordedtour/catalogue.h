@@ -2,7 +2,8 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* The tour catalogue: ten tour slots in a key file, every operation atomic
- * across processes under one named semaphore. */
+ * across processes under one named semaphore, and one whole-file rewrite for
+ * every change. */
 #ifndef RECORDEDTOUR_CATALOGUE_H
 #define RECORDEDTOUR_CATALOGUE_H
 
@@ -47,18 +48,21 @@ typedef struct {
 
 #define RECORDED_TOUR_PARAM_SIZE 268
 
-/* Opens the catalogue semaphore; call once before the other operations.
- * Without it (or if it fails) the operations serialise only the threads of
- * this process. */
+/* Opens the catalogue semaphore and the lock in front of it, which lets an
+ * operation take over a semaphore whose holder died; call once before the
+ * other operations. Without it (or if it fails) the operations serialise
+ * only the threads of this process. */
 void tour_key_file_init(void);
-/* Closes the semaphore handle; later operations run without the lock. */
+/* Closes the semaphore handle and the lock; later operations run without
+ * them. */
 void tour_key_file_finalize(void);
 
 /* TRUE if the catalogue file exists and parses as a key file. */
 gboolean tour_key_file_valid(void);
-/* Writes a fresh catalogue of group_count groups "<group_prefix><n>", each
- * holding the NULL-terminated keys with empty values. FALSE if the file could
- * not be opened, written or closed. */
+/* Replaces the catalogue as a whole by a fresh one of group_count groups
+ * "<group_prefix><n>", each holding the NULL-terminated keys with empty
+ * values, mode 0600. FALSE if it could not be written; the old file then
+ * stays. */
 gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
                                              gint32 group_count,
                                              const char *const *keys);
@@ -73,13 +77,15 @@ gint32 tour_key_file_recorded_tour_fetch_all_recorded_tours(
     RecordedTourInfo *infos, gint32 count);
 
 /* Takes the first free slot and gives it a recording id and the default loop
- * delay. *slot_io: in, the requested id (used when id_mode is -1, otherwise
- * the lowest free id is taken); out, the slot taken or -1. 0 or -1; -1 also
- * when a write failed, *slot_io still naming the slot. */
+ * delay, in one rewrite. *slot_io: in, the requested id (used when id_mode is
+ * -1, otherwise the lowest free id is taken); out, the slot taken or -1. 0 or
+ * -1. After -1, *slot_io is -1 when no slot was found or the catalogue could
+ * not be loaded or written, and names the free slot found (unchanged) when
+ * the requested id is carried or no id is free. */
 gint32 tour_key_file_recorded_tour_create_recorded_tour(gint32 *slot_io,
                                                         gint32 id_mode);
-/* Empties every value of the slot. 0, or -1 if its group is missing or empty
- * or a write failed. */
+/* Empties every value of the slot, in one rewrite. 0, or -1 if its group is
+ * missing or empty or the write failed (the tour then stays whole). */
 gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot);
 /* The lowest recording id 0 to 9 that no slot in use carries, or -1. */
 gint32 tour_key_file_recorded_tour_get_free_recorded_tour(void);

@@ -304,7 +304,13 @@ TEST_F(Locking, ASignalDuringTheWaitDoesNotEndIt) {
   holder.release();
   EXPECT_EQ(set.join(), 0);
   sigaction(SIGUSR1, &old, nullptr);
+#if defined(__SANITIZE_THREAD__)
+  /* ThreadSanitizer holds signals back until the lock wait's fcntl returns,
+   * so the five arrive as one. */
+  EXPECT_GE(signals_seen.load(), 1);
+#else
   EXPECT_EQ(signals_seen.load(), 5);
+#endif
   EXPECT_EQ(stored(2, "camera"), "8");
   EXPECT_EQ(semaphore_value(box.sem_name()), 1) << "posted once, after one wait";
 }
