@@ -33,11 +33,30 @@ TourGroupName::TourGroupName(gint32 slot) {
 
 namespace {
 
+/* What read_catalogue() read: into a buffer on the stack when it fits (the
+ * catalogue is well under 1 KiB), else into a growing one on the heap. */
+struct CatalogueText {
+  char local[8192];
+  char *heap = nullptr;
+  gsize length = 0;
+  gsize capacity = sizeof local;
+  ~CatalogueText() { g_free(heap); }
+  char *data() { return heap != nullptr ? heap : local; }
+  void grow() {
+    gsize bigger = capacity * 2;
+    char *more = static_cast<char *>(g_malloc(bigger));
+    memcpy(more, data(), length);
+    g_free(heap);
+    heap = more;
+    capacity = bigger;
+  }
+};
+
 /* Reads the whole catalogue file. It is opened without blocking (a FIFO at
  * its name would otherwise wait for a writer) and read only when it is a
  * regular file; a symbolic link to one is followed. FALSE with the reason in
  * *why (newly allocated). */
-bool read_catalogue(const char *path, GString *text, char **why) {
+bool read_catalogue(const char *path, CatalogueText *text, char **why) {
   tour::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0) {
@@ -48,9 +67,10 @@ bool read_catalogue(const char *path, GString *text, char **why) {
     *why = g_strdup_printf("%s: not a regular file", path);
     return false;
   }
-  char buffer[4096];
   for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (text->length == text->capacity)
+      text->grow();
+    ssize_t n = read(fd.get(), text->data() + text->length, text->capacity - text->length);
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
@@ -59,11 +79,9 @@ bool read_catalogue(const char *path, GString *text, char **why) {
     }
     if (n == 0)
       return true;
-    g_string_append_len(text, buffer, n);
+    text->length += (gsize)n;
   }
 }
-
-void free_string(GString *s) { g_string_free(s, TRUE); }
 
 } // namespace
 
@@ -72,15 +90,15 @@ gboolean tour_key_file_load(void) {
     g_key_file_free(cached);
   cached = g_key_file_new();
   owned_str path(tour_catalogue_path());
-  tour::owned<GString, free_string> text(g_string_new(nullptr));
+  CatalogueText text;
   char *why = nullptr;
-  if (!read_catalogue(path.get(), text.get(), &why)) {
+  if (!read_catalogue(path.get(), &text, &why)) {
     owned_str reason(why);
     syslog(LOG_ERR, "Failed to open key file: %s", reason.get());
     return FALSE;
   }
   GError *error = nullptr;
-  if (g_key_file_load_from_data(cached, text->str, text->len,
+  if (g_key_file_load_from_data(cached, text.data(), text.length,
                                 G_KEY_FILE_KEEP_COMMENTS, &error))
     return TRUE;
   if (error != nullptr) {
