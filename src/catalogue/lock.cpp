@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <time.h>
@@ -24,8 +25,9 @@
  *   take it too, so no operation uses a handle that is being closed. It must
  *   come first, because the catalogue lock belongs to an open file
  *   description, which all threads share.
- * - The catalogue lock: an open-file-description write lock on the
- *   semaphore's own file. The kernel releases it when its holder dies.
+ * - The catalogue lock: an exclusive flock(2) on the semaphore's own file, a
+ *   lock of the open file description. The kernel releases it when its
+ *   holder dies.
  * - The named semaphore, which every version of the library takes.
  *
  * A process that holds the catalogue lock and still finds the semaphore
@@ -115,12 +117,10 @@ int usable_lock_fd() {
   return fd;
 }
 
-bool set_lock(int fd, short type, int command) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET; /* l_start 0, l_len 0: the whole file */
+/* flock(2): a lock of the open file description, whole file. */
+bool set_lock(int fd, int operation) {
   int rc;
-  while ((rc = fcntl(fd, command, &fl)) != 0 && errno == EINTR) {
+  while ((rc = flock(fd, operation)) != 0 && errno == EINTR) {
   }
   return rc == 0;
 }
@@ -146,7 +146,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
     return;
   }
   int fd = usable_lock_fd();
-  if (fd >= 0 && set_lock(fd, F_WRLCK, F_OFD_SETLKW))
+  if (fd >= 0 && set_lock(fd, LOCK_EX))
     locked_fd_ = fd;
 
   int rc;
@@ -176,7 +176,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
   }
   entered_ = posts_ = rc == 0;
   if (!entered_) {
-    set_lock(locked_fd_, F_UNLCK, F_OFD_SETLK);
+    set_lock(locked_fd_, LOCK_UN);
     locked_fd_ = -1;
   }
 }
@@ -190,7 +190,7 @@ TourCatalogueFrame::~TourCatalogueFrame() {
       sem_post(semaphore);
   }
   if (locked_fd_ >= 0)
-    set_lock(locked_fd_, F_UNLCK, F_OFD_SETLK);
+    set_lock(locked_fd_, LOCK_UN);
   pthread_mutex_unlock(&frame_mutex);
 }
 

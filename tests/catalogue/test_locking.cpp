@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -35,10 +36,7 @@ std::string sem_file(const std::string &sem_name) { return "/dev/shm/sem." + sem
  * open for as long as the lock is to be held. */
 int take_catalogue_lock(const std::string &sem_name) {
   int fd = open(sem_file(sem_name).c_str(), O_RDWR | O_CLOEXEC);
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+  if (fd < 0 || flock(fd, LOCK_EX) != 0)
     return -1;
   return fd;
 }
@@ -305,7 +303,7 @@ TEST_F(Locking, ASignalDuringTheWaitDoesNotEndIt) {
   EXPECT_EQ(set.join(), 0);
   sigaction(SIGUSR1, &old, nullptr);
 #if defined(__SANITIZE_THREAD__)
-  /* ThreadSanitizer holds signals back until the lock wait's fcntl returns,
+  /* ThreadSanitizer holds signals back until the lock wait's flock returns,
    * so the five arrive as one. */
   EXPECT_GE(signals_seen.load(), 1);
 #else

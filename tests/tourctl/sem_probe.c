@@ -12,11 +12,12 @@
  *   sem_probe open NAME     opens it without taking it (a process waiting
  *                           for its turn), prints "open", waits to be killed
  *   sem_probe value NAME    prints its value */
-#define _GNU_SOURCE /* F_OFD_SETLKW */
+#define _DEFAULT_SOURCE /* flock */
 #include <fcntl.h>
 #include <semaphore.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 int main(int argc, char **argv) {
@@ -46,10 +47,9 @@ int main(int argc, char **argv) {
     return 0;
   if (strcmp(what, "hold") == 0) {
     char path[256];
-    struct flock fl = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
     snprintf(path, sizeof path, "/dev/shm/sem.%s", argv[2]);
     int fd = open(path, O_RDWR);
-    if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+    if (fd < 0 || flock(fd, LOCK_EX) != 0)
       return 1;
   }
   if (strcmp(what, "open") != 0 && sem_wait(sem) != 0)
