@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-// Every exported catalogue operation side by side with its floor: the loads
-// and whole-file rewrites that the operation must do (one load, plus one
-// rewrite per value it sets), done directly with GLib on the same catalogue
-// in the same iteration. Each benchmark reports the operation's time, the
-// floor's time ("floor_us") and their ratio ("ratio"), and how long the
-// operation held the catalogue semaphore ("hold_us", the median of the run's
-// iterations); the summary at the end takes the medians when the run has
-// repetitions.
+// Every exported catalogue operation side by side with its floor: the load
+// and whole-file rewrite that the operation must do (one load, plus one
+// rewrite when it changes anything), done directly with GLib on the same
+// catalogue in the same iteration. Fetch and set are also timed against
+// themselves with the catalogue lock turned off through the test seam
+// ("..._lock_off"), and a takeover of a semaphore left taken against a
+// fetch. Each benchmark reports the operation's time, the floor's time
+// ("floor_us") and their ratio ("ratio"), how long the operation held the
+// catalogue semaphore ("hold_us", the median of the run's iterations) and
+// the takeovers of the whole run so far ("takeovers"); the summary at the
+// end takes the medians when the run has repetitions.
 //
 // The catalogue lives in a directory of the benchmark's own (on /dev/shm when
 // there is one, else in the current directory; --catalogue_dir=DIR puts it
@@ -101,7 +104,25 @@ struct Case {
   std::function<void()> op;    // the library's operation
   std::function<void()> floor; // what it cannot do without
   bool mutates;                // the catalogue is restored after each run
+  double target = 1.15;        // the ratio it must stay under
 };
+
+// An operation with the catalogue lock turned off through the seam.
+std::function<void()> lock_off(std::function<void()> op) {
+  return [op] {
+    tour_lock_override(nullptr, 0, FALSE);
+    op();
+    tour_lock_override(nullptr, 0, TRUE);
+  };
+}
+
+// The semaphore left taken, as by a holder that died inside an operation
+// (a handle of its own, so that the benchmark's hold timing ignores it).
+void leave_semaphore_taken() {
+  static sem_t *other = sem_open(sem_name.c_str(), 0);
+  if (other == SEM_FAILED || sem_trywait(other) != 0)
+    abort();
+}
 
 void run_case(benchmark::State &state, const Case &c) {
   restore();
@@ -125,6 +146,8 @@ void run_case(benchmark::State &state, const Case &c) {
   state.counters["ratio"] = floor_total > 0 ? op_total / floor_total : 0;
   std::nth_element(holds.begin(), holds.begin() + holds.size() / 2, holds.end());
   state.counters["hold_us"] = holds.empty() ? 0 : holds[holds.size() / 2] * 1e6;
+  state.counters["takeovers"] = (double)semaphore_hold::takeovers();
+  state.counters["target"] = c.target;
 }
 
 void expect(bool ok) {
@@ -172,10 +195,10 @@ std::vector<Case> cases() {
          expect(tour_key_file_recorded_tour_create_recorded_tour(&slot, 0) ==
                 0);
        },
-       loads(2), true},
+       loads(1), true, 1.1},
       {"delete_recorded_tour",
        [] { expect(tour_key_file_recorded_tour_delete_recorded_tour(2) == 0); },
-       loads(5), true},
+       loads(1), true, 1.1},
       {"get_free_recorded_tour",
        [] { expect(tour_key_file_recorded_tour_get_free_recorded_tour() == 5); },
        loads(0), false},
@@ -218,8 +241,32 @@ std::vector<Case> cases() {
   };
 }
 
+// Fetch and set with the catalogue lock against themselves without it, and
+// a takeover (a bound of 1 ms) against a fetch.
+void add_lock_cases(std::vector<Case> *all) {
+  std::vector<Case> more;
+  for (const Case &c : *all)
+    if (strcmp(c.name, "fetch_recorded_tour") == 0 || strcmp(c.name, "set_param") == 0)
+      more.push_back({strcmp(c.name, "set_param") == 0 ? "set_param_lock_off"
+                                                        : "fetch_recorded_tour_lock_off",
+                      c.op, lock_off(c.op), c.mutates, 1.05});
+  auto fetch = [] {
+    RecordedTourInfo info;
+    expect(tour_key_file_recorded_tour_fetch_recorded_tour(3, &info) == 0);
+  };
+  more.push_back({"takeover_then_fetch",
+                  [fetch] {
+                    leave_semaphore_taken();
+                    tour_lock_override(nullptr, 1, TRUE);
+                    fetch();
+                    tour_lock_override(nullptr, 0, TRUE);
+                  },
+                  fetch, false, 1e9});
+  all->insert(all->end(), more.begin(), more.end());
+}
+
 // The console output, then one line per operation: its median time, its
-// floor's and the median ratio, against the 1.15 target.
+// floor's and the median ratio, against the operation's target.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
   SummaryReporter()
@@ -233,7 +280,8 @@ public:
       Row &row = rows_[r.run_name.function_name];
       if (median || !row.median) {
         row = {median, r.GetAdjustedRealTime(), r.counters.at("floor_us").value,
-               r.counters.at("ratio").value, r.counters.at("hold_us").value};
+               r.counters.at("ratio").value, r.counters.at("hold_us").value,
+               r.counters.at("target").value, r.counters.at("takeovers").value};
       }
     }
   }
@@ -241,16 +289,22 @@ public:
     ConsoleReporter::Finalize();
     printf("\n%-32s %10s %10s %7s %10s\n", "operation", "op us", "floor us",
            "ratio", "hold us");
-    for (const auto &[name, row] : rows_)
-      printf("%-32s %10.1f %10.1f %7.3f %10.1f%s\n", name.c_str(), row.time_us,
-             row.floor_us, row.ratio, row.hold_us,
-             row.ratio > 1.15 ? "  over 1.15" : "");
+    double takeovers = 0;
+    for (const auto &[name, row] : rows_) {
+      printf("%-32s %10.1f %10.1f %7.3f %10.1f", name.c_str(), row.time_us,
+             row.floor_us, row.ratio, row.hold_us);
+      if (row.target < 1e9 && row.ratio > row.target)
+        printf("  over %.2f", row.target);
+      printf("\n");
+      takeovers = std::max(takeovers, row.takeovers);
+    }
+    printf("takeovers of the semaphore in the run: %.0f\n", takeovers);
   }
 
 private:
   struct Row {
     bool median = false;
-    double time_us = 0, floor_us = 0, ratio = 0, hold_us = 0;
+    double time_us = 0, floor_us = 0, ratio = 0, hold_us = 0, target = 0, takeovers = 0;
   };
   std::map<std::string, Row> rows_;
 };
@@ -277,6 +331,7 @@ int main(int argc, char **argv) {
   tour_key_file_init();
 
   std::vector<Case> all = cases();
+  add_lock_cases(&all);
   for (const Case &c : all)
     benchmark::RegisterBenchmark(c.name, [&c](benchmark::State &s) {
       run_case(s, c);

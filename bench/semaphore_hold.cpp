@@ -4,6 +4,7 @@
 #include "semaphore_hold.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <semaphore.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point taken;
 double total;
+long timed_out;
 
 template <class Fn> Fn real(const char *name) {
   Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
@@ -27,12 +29,24 @@ template <class Fn> Fn real(const char *name) {
 
 void semaphore_hold::reset() { total = 0; }
 double semaphore_hold::seconds() { return total; }
+long semaphore_hold::takeovers() { return timed_out; }
 
 extern "C" int sem_wait(sem_t *sem) {
   static const auto wait = real<int (*)(sem_t *)>("sem_wait");
   int rc = wait(sem);
   if (rc == 0)
     taken = Clock::now();
+  return rc;
+}
+
+extern "C" int sem_clockwait(sem_t *sem, clockid_t clock, const struct timespec *abstime) {
+  static const auto wait =
+      real<int (*)(sem_t *, clockid_t, const struct timespec *)>("sem_clockwait");
+  int rc = wait(sem, clock, abstime);
+  if (rc == 0 || errno == ETIMEDOUT)
+    taken = Clock::now();
+  if (rc != 0 && errno == ETIMEDOUT)
+    timed_out++;
   return rc;
 }
 

@@ -14,18 +14,31 @@
  * their first word); *free* when its id is empty.
  *
  * **Locking, threads, blocking.** Every operation runs on the caller's thread
- * and holds, for its whole length, a mutex of the process and then the
- * semaphore `RECORDED_TOUR_SEM` that tour_key_file_init() opened. Both waits
- * have no bound, so every operation may block while another thread or
- * process works on the catalogue. Each operation loads the file afresh and
- * writes each change back (an atomic replacement of the file, made anew with
- * mode 0666 less the umask) before it returns. Never call an operation from a signal handler, or from a
+ * and holds, for its whole length, a mutex of the process, then the
+ * catalogue lock (an exclusive flock(2) on the semaphore's file,
+ * `/dev/shm/sem.RECORDED_TOUR_SEM`, which the kernel releases when its holder
+ * dies), then the semaphore `RECORDED_TOUR_SEM` that tour_key_file_init()
+ * opened. The waits for the mutex and the lock have no bound, so every
+ * operation may block while another thread or process works on the
+ * catalogue. Holding the lock, an operation waits for the semaphore at most
+ * 5 seconds: a semaphore still taken then was left by a holder that died
+ * inside an operation, and is taken over (logged). Each operation loads the
+ * file afresh and writes its whole change back in one atomic replacement of
+ * the file (made anew with mode 0666 less the umask; generate's with 0600)
+ * before it returns. Never call an operation from a signal handler, or from a
  * process that was forked while another thread held the mutex.
  *
  * **Logging.** Through syslog(3), under the caller's openlog settings:
  * - "Failed to create semaphore" (LOG_WARNING) from tour_key_file_init();
+ * - "Failed to open catalogue lock '<path>', <reason>" (LOG_WARNING), once
+ *   per tour_key_file_init(), when the semaphore's file cannot be opened: the
+ *   operations then wait for the semaphore without a bound;
+ * - "Semaphore '<name>' still taken after <bound> ms under the catalogue lock;
+ *   its holder died inside an operation, taking it over" (LOG_WARNING);
  * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
- *   load (missing, unreadable or not a key file);
+ *   load (missing, unreadable or not a key file), and "Failed to open key
+ *   file: <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
+ *   device at its name;
  * - "Failed writing to file '<path>', <reason>" (LOG_ERR) whenever a change
  *   could not be written.
  *
@@ -102,7 +115,10 @@ typedef struct {
 
 /**
  * Opens (creating it if need be, mode 0700, value 1) the semaphore
- * `RECORDED_TOUR_SEM` that makes the operations atomic across processes.
+ * `RECORDED_TOUR_SEM` that makes the operations atomic across processes, and
+ * the catalogue lock in front of it (the semaphore's file, opened
+ * close-on-exec; a forked child drops its inherited copy without unlocking
+ * it and opens its own at its first operation).
  *
  * Call it once before the other operations. A repeated call replaces the
  * handle. If it fails, or is never called, the operations serialise only the
@@ -111,15 +127,19 @@ typedef struct {
  * another user gets the failure below and runs without the cross-process
  * lock, which is safe for reads only (see docs/operating.md).
  *
- * Logs "Failed to create semaphore" at LOG_WARNING when sem_open fails.
- * Takes the process's catalogue mutex, so it waits for a running operation.
+ * Logs "Failed to create semaphore" at LOG_WARNING when sem_open fails, and
+ * "Failed to open catalogue lock '<path>', <reason>" at LOG_WARNING when the
+ * lock cannot be opened (the operations then wait for the semaphore without
+ * a bound). Takes the process's catalogue mutex, so it waits for a running
+ * operation.
  */
 void tour_key_file_init(void);
 
 /**
- * Closes the semaphore handle that tour_key_file_init() opened (the
- * semaphore itself stays); later operations run without the cross-process
- * lock. Does nothing without a handle. Takes the process's catalogue mutex.
+ * Closes the semaphore handle and the catalogue lock that
+ * tour_key_file_init() opened (the semaphore itself stays); later operations
+ * run without the cross-process lock. Does nothing without a handle. Takes
+ * the process's catalogue mutex.
  */
 void tour_key_file_finalize(void);
 
@@ -140,15 +160,18 @@ gboolean tour_key_file_valid(void);
  * Each of the groups `[<group_prefix>0]` to `[<group_prefix><group_count -
  * 1>]` gets every key of @p keys with an empty value. A catalogue of the
  * library's own layout is `("recordedtour", 10, {"name", "status", "id",
- * "camera", "loopdelay", NULL})`. The file gets mode 0600 when it is created.
- * Takes the lock; logs nothing.
+ * "camera", "loopdelay", NULL})`. The new file, mode 0600, replaces the old
+ * one atomically: a kill leaves the old catalogue or the new one, and a link
+ * or FIFO at the name is replaced, not written through. Takes the lock; logs
+ * "Failed writing to file '<path>', <reason>" (LOG_ERR) when it cannot be
+ * written.
  *
  * @param group_prefix the group names' prefix; the caller's, not NULL.
  * @param group_count  the number of groups; 0 or less writes an empty file.
  * @param keys         NULL-terminated list of key names; the caller's, not
  *                     NULL.
  * @return TRUE; FALSE if the semaphore wait failed or the file could not be
- *         opened, written or closed.
+ *         written, and the old file then stays.
  */
 gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
                                              gint32 group_count,
@@ -194,36 +217,36 @@ gint32 tour_key_file_recorded_tour_fetch_all_recorded_tours(
 
 /**
  * Creates a tour: takes the first free slot and gives it a recording id and
- * the loop delay #DEFAULT_LOOP_DELAY. The caller then sets its name, status
- * and camera with tour_key_file_recorded_tour_set_param(); until then the
- * slot is half made, and not in use.
+ * the loop delay #DEFAULT_LOOP_DELAY, in one rewrite. The caller then sets
+ * its name, status and camera with tour_key_file_recorded_tour_set_param();
+ * until then the slot is half filled, and not in use.
  *
  * @param slot_io in: the requested recording id, used when @p id_mode is -1;
- *                out: the slot taken, or -1 when there is no free slot. The
+ *                out: the slot taken, or -1 when there is no free slot or the
+ *                catalogue could not be loaded, locked or written. The
  *                caller's, not NULL.
  * @param id_mode -1 to use the requested id; any other value takes the
  *                lowest id 0 to 9 that no slot in use carries.
  * @return #RECORDED_TOUR_OK;
  *         #RECORDED_TOUR_ERROR_FAILED when no slot is free, when the requested
  *         id is carried by a slot in use (@p slot_io then names the free slot
- *         that was found), when no id 0 to 9 is free, when a write failed
- *         (logged; @p slot_io still names the slot, see docs/catalogue.md),
- *         or when the catalogue does not load or the semaphore wait failed
- *         (@p slot_io is then left as passed).
+ *         that was found), when no id 0 to 9 is free (likewise), when the
+ *         write failed (logged; nothing changed on disk and @p slot_io is
+ *         -1), or when the catalogue does not load or the semaphore wait
+ *         failed (@p slot_io is -1).
  */
 gint32 tour_key_file_recorded_tour_create_recorded_tour(gint32 *slot_io,
                                                         gint32 id_mode);
 
 /**
- * Deletes a tour: empties every value of the slot, which becomes free. Its
- * recording files stay.
+ * Deletes a tour: empties every value of the slot, in one rewrite, and the
+ * slot becomes free. Its recording files stay.
  *
  * @param slot the slot, 0 to #CATALOGUE_SLOTS - 1.
  * @return #RECORDED_TOUR_OK;
  *         #RECORDED_TOUR_ERROR_FAILED if the slot's group is missing or has no
- *         keys, if a write failed (logged; the other values are still
- *         emptied), or if the catalogue does not load or the semaphore wait
- *         failed.
+ *         keys, if the write failed (logged; the tour then stays whole), or
+ *         if the catalogue does not load or the semaphore wait failed.
  */
 gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot);
 

@@ -20,6 +20,9 @@ namespace {
 char *etc_dir_override;
 char *tmp_dir_override;
 char *sem_name_override;
+char *sem_dir_override;
+gint64 takeover_bound_override;
+gboolean lock_disabled;
 
 void replace(char **slot, const char *value) {
   if (value == nullptr)
@@ -46,6 +49,30 @@ const char *tour_sem_name(void) {
 
 char *tour_catalogue_path(void) {
   return g_strconcat(tour_etc_dir(), "/recordedtour.conf", nullptr);
+}
+
+char *tour_sem_file_path(void) {
+  /* The C library names the file after the semaphore without its leading
+   * slash. */
+  const char *name = tour_sem_name();
+  while (*name == '/')
+    name++;
+  return g_strconcat(sem_dir_override ? sem_dir_override : TOUR_SEM_DIR,
+                     "/sem.", name, nullptr);
+}
+
+gint64 tour_takeover_bound_ms(void) {
+  return takeover_bound_override > 0 ? takeover_bound_override
+                                     : TOUR_TAKEOVER_BOUND_MS;
+}
+
+gboolean tour_catalogue_lock_enabled(void) { return !lock_disabled; }
+
+void tour_lock_override(const char *sem_dir, gint64 takeover_bound_ms,
+                        gboolean enabled) {
+  replace(&sem_dir_override, sem_dir);
+  takeover_bound_override = takeover_bound_ms;
+  lock_disabled = !enabled;
 }
 
 void tour_paths_override(const char *etc_dir, const char *tmp_dir,

@@ -13,6 +13,11 @@
 #define TOUR_ETC_DIR "/etc/recordedtour"
 #define TOUR_TMP_DIR "/tmp"
 #define TOUR_SEM_NAME "RECORDED_TOUR_SEM"
+/* Where the C library keeps the files of named semaphores. */
+#define TOUR_SEM_DIR "/dev/shm"
+/* How long the holder of the catalogue lock waits for the semaphore before it
+ * takes it over from a holder that died, in milliseconds. */
+#define TOUR_TAKEOVER_BOUND_MS 5000
 
 G_BEGIN_DECLS
 
@@ -25,9 +30,22 @@ const char *tour_sem_name(void);
 /* The catalogue file, newly allocated (g_free). */
 char *tour_catalogue_path(void);
 
+/* The file of the catalogue semaphore, "<TOUR_SEM_DIR>/sem.<name>", which the
+ * catalogue lock locks; newly allocated (g_free). */
+char *tour_sem_file_path(void);
+/* The takeover bound in milliseconds. */
+gint64 tour_takeover_bound_ms(void);
+/* FALSE when a test has turned the catalogue lock off. */
+gboolean tour_catalogue_lock_enabled(void);
+
 /* Test seam: replace the three settings (NULL keeps one). The strings are
  * copied. Not thread-safe; call before the operations that use them. */
 void tour_paths_override(const char *etc_dir, const char *tmp_dir,
                          const char *sem_name);
+/* Test seam for the catalogue lock: the directory of the semaphore's file
+ * (NULL keeps it), the takeover bound (0 or less: the shipped one), and
+ * whether the lock is taken at all. Same rules as above. */
+void tour_lock_override(const char *sem_dir, gint64 takeover_bound_ms,
+                        gboolean enabled);
 
 G_END_DECLS

@@ -37,9 +37,15 @@ gboolean tour_key_file_get(GKeyFile **key_file);
 /* The raw value of key in the slot's group, newly allocated in *value (NULL
  * when missing). FALSE if the group or the key is missing. */
 gboolean tour_key_file_get_value(gint32 slot, const char *key, char **value);
-/* Sets key in the slot's group to value and rewrites the whole file. FALSE,
- * with nothing set, for a value holding a line break; FALSE too when the file
- * could not be written (logged), the value then standing in the cache only. */
+/* Sets key in the slot's group to value in the cached catalogue only. FALSE,
+ * with nothing set, for a value holding a line break. */
+gboolean tour_key_file_put_value(gint32 slot, const char *key,
+                                 const char *value);
+/* Writes the whole cached catalogue to the file at once (a new file renamed
+ * onto it). FALSE when it could not be written, which is logged. */
+gboolean tour_key_file_save(void);
+/* Sets one value and saves: tour_key_file_put_value, then
+ * tour_key_file_save. */
 gboolean tour_key_file_set_value(gint32 slot, const char *key,
                                  const char *value);
 
@@ -83,9 +89,10 @@ gint32 tour_slot_table_lowest_free(const TourSlotTable *table);
 
 /* ---- The locking frame (lock.cpp). ---- */
 
-/* Held for the whole of an exported operation: the process-local mutex, then
- * the semaphore if there is a handle. entered() is FALSE only when the wait
- * failed for another reason than a signal; the operation then must not run. */
+/* Held for the whole of an exported operation: the process-local mutex,
+ * then, if there is a semaphore handle, the catalogue lock (when it could be
+ * opened) and the semaphore. entered() is FALSE only when a wait failed for
+ * another reason than a signal; the operation then must not run. */
 class TourCatalogueFrame {
 public:
   TourCatalogueFrame();
@@ -97,6 +104,8 @@ public:
 private:
   bool entered_ = false;
   bool posts_ = false;
+  bool taken_over_ = false; /* the semaphore was taken over from a dead holder */
+  int locked_fd_ = -1;      /* the catalogue lock held, or -1 */
 };
 
 /* Runs body inside the frame after a fresh load of the catalogue; when the

@@ -3,10 +3,6 @@
 
 #define G_LOG_DOMAIN "tour_key_file"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "base/paths.h"
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
@@ -29,23 +25,12 @@ owned_string fresh_layout(const char *group_prefix, gint32 group_count,
   return text;
 }
 
-bool write_all(int fd, const char *data, gsize length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    length -= (gsize)n;
-  }
-  return true;
-}
-
 } // namespace
 
-/* Writes the file directly, without loading it or touching the cached copy:
- * the next operation's load reads what was written. */
+/* Replaces the file as a whole, with mode 0600, without loading it or
+ * touching the cached copy: the next operation's load reads what was
+ * written. A kill leaves the old catalogue or the new one; whatever stood at
+ * the name (a link, a FIFO) is replaced, never written through. */
 TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
                                                       gint32 group_count,
                                                       const char *const *keys) {
@@ -55,12 +40,10 @@ TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
   if (!frame.entered())
     return FALSE;
   tour::owned_str path(tour_catalogue_path());
-  tour::unique_fd fd(open(path.get(), O_RDWR | O_CREAT | O_TRUNC, 0600));
-  if (!fd.valid())
-    return FALSE;
   owned_string text = fresh_layout(group_prefix, group_count, keys);
-  bool written = write_all(fd.get(), text->str, text->len);
-  /* A failed close can be the first report of a failed write. */
-  bool closed = close(fd.release()) == 0;
-  return written && closed;
+  return g_file_set_contents_full(
+      path.get(), text->str, (gssize)text->len,
+      GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT |
+                            G_FILE_SET_CONTENTS_ONLY_EXISTING),
+      0600, nullptr);
 }

@@ -3,9 +3,13 @@
 
 #define G_LOG_DOMAIN "tour_key_file"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "base/paths.h"
 #include "base/tour_api.h"
@@ -27,14 +31,75 @@ TourGroupName::TourGroupName(gint32 slot) {
   snprintf(text_, sizeof text_, CATALOGUE_GROUP_FORMAT, slot);
 }
 
+namespace {
+
+/* What read_catalogue() read: into a buffer on the stack when it fits (the
+ * catalogue is well under 1 KiB), else into a growing one on the heap. */
+struct CatalogueText {
+  char local[8192];
+  char *heap = nullptr;
+  gsize length = 0;
+  gsize capacity = sizeof local;
+  ~CatalogueText() { g_free(heap); }
+  char *data() { return heap != nullptr ? heap : local; }
+  void grow() {
+    gsize bigger = capacity * 2;
+    char *more = static_cast<char *>(g_malloc(bigger));
+    memcpy(more, data(), length);
+    g_free(heap);
+    heap = more;
+    capacity = bigger;
+  }
+};
+
+/* Reads the whole catalogue file. It is opened without blocking (a FIFO at
+ * its name would otherwise wait for a writer) and read only when it is a
+ * regular file; a symbolic link to one is followed. FALSE with the reason in
+ * *why (newly allocated). */
+bool read_catalogue(const char *path, CatalogueText *text, char **why) {
+  tour::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0) {
+    *why = g_strdup(g_strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = g_strdup_printf("%s: not a regular file", path);
+    return false;
+  }
+  for (;;) {
+    if (text->length == text->capacity)
+      text->grow();
+    ssize_t n = read(fd.get(), text->data() + text->length, text->capacity - text->length);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      *why = g_strdup(g_strerror(errno));
+      return false;
+    }
+    if (n == 0)
+      return true;
+    text->length += (gsize)n;
+  }
+}
+
+} // namespace
+
 gboolean tour_key_file_load(void) {
   if (cached != nullptr)
     g_key_file_free(cached);
   cached = g_key_file_new();
   owned_str path(tour_catalogue_path());
+  CatalogueText text;
+  char *why = nullptr;
+  if (!read_catalogue(path.get(), &text, &why)) {
+    owned_str reason(why);
+    syslog(LOG_ERR, "Failed to open key file: %s", reason.get());
+    return FALSE;
+  }
   GError *error = nullptr;
-  if (g_key_file_load_from_file(cached, path.get(), G_KEY_FILE_KEEP_COMMENTS,
-                                &error))
+  if (g_key_file_load_from_data(cached, text.data(), text.length,
+                                G_KEY_FILE_KEEP_COMMENTS, &error))
     return TRUE;
   if (error != nullptr) {
     syslog(LOG_ERR, "Failed to open key file: %s", error->message);
@@ -67,7 +132,7 @@ gboolean tour_key_file_get_value(gint32 slot, const char *key, char **value) {
   return TRUE;
 }
 
-gboolean tour_key_file_set_value(gint32 slot, const char *key,
+gboolean tour_key_file_put_value(gint32 slot, const char *key,
                                  const char *value) {
   /* A line break would end the line early and let the rest of the value be
    * read as further keys or groups. */
@@ -77,7 +142,13 @@ gboolean tour_key_file_set_value(gint32 slot, const char *key,
   if (!tour_key_file_get(&key_file))
     return FALSE;
   g_key_file_set_value(key_file, TourGroupName(slot).c_str(), key, value);
+  return TRUE;
+}
 
+gboolean tour_key_file_save(void) {
+  GKeyFile *key_file = nullptr;
+  if (!tour_key_file_get(&key_file))
+    return FALSE;
   gsize length = 0;
   owned_str data(g_key_file_to_data(key_file, &length, nullptr));
   owned_str path(tour_catalogue_path());
@@ -88,6 +159,11 @@ gboolean tour_key_file_set_value(gint32 slot, const char *key,
   syslog(LOG_ERR, "Failed writing to file '%s', %s", path.get(),
          failed ? failed->message : "");
   return FALSE;
+}
+
+gboolean tour_key_file_set_value(gint32 slot, const char *key,
+                                 const char *value) {
+  return tour_key_file_put_value(slot, key, value) && tour_key_file_save();
 }
 
 TOUR_API gboolean tour_key_file_valid(void) {

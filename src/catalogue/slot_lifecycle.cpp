@@ -26,12 +26,14 @@ gint32 first_free_slot() {
 
 } // namespace
 
+/* *slot_io holds -1 unless a slot was found: also when the wait, the load
+ * or the save failed. */
 TOUR_API gint32 tour_key_file_recorded_tour_create_recorded_tour(
     gint32 *slot_io, gint32 id_mode) {
   tour_assert(slot_io != NULL);
+  gint32 requested = *slot_io;
+  *slot_io = -1;
   return tour_catalogue_run(-1, [&] {
-    gint32 requested = *slot_io;
-    *slot_io = -1;
     gint32 slot = first_free_slot();
     if (slot < 0)
       return -1;
@@ -47,14 +49,14 @@ TOUR_API gint32 tour_key_file_recorded_tour_create_recorded_tour(
       return -1;
     }
 
+    /* Both values in one rewrite: a kill or a failed write leaves the slot
+     * free, never half made. */
     owned_str id_text(g_strdup_printf("%d", id));
     owned_str delay_text(g_strdup_printf("%d", DEFAULT_LOOP_DELAY));
-    if (!tour_key_file_set_value(slot, KEY_ID, id_text.get()))
-      return -1;
-    if (!tour_key_file_set_value(slot, KEY_LOOPDELAY, delay_text.get())) {
-      /* Half a tour is worse than none: free the slot again. If that write
-       * fails too, *slot_io still names the slot for the caller to delete. */
-      tour_key_file_set_value(slot, KEY_ID, "");
+    if (!tour_key_file_put_value(slot, KEY_ID, id_text.get()) ||
+        !tour_key_file_put_value(slot, KEY_LOOPDELAY, delay_text.get()) ||
+        !tour_key_file_save()) {
+      *slot_io = -1;
       return -1;
     }
     return 0;
@@ -72,11 +74,10 @@ TOUR_API gint32 tour_key_file_recorded_tour_delete_recorded_tour(gint32 slot) {
         g_key_file_get_keys(key_file, group.c_str(), &count, nullptr));
     if (keys == nullptr || count == 0)
       return -1;
-    /* Empty every key even after a failed write, so that as much of the
-     * tour as possible is gone. */
-    bool all_written = true;
+    /* Every key emptied, then one rewrite: the tour goes whole or stays
+     * whole. */
     for (gsize i = 0; i < count; i++)
-      all_written &= tour_key_file_set_value(slot, keys.get()[i], "") != FALSE;
-    return all_written ? 0 : -1;
+      tour_key_file_put_value(slot, keys.get()[i], "");
+    return tour_key_file_save() ? 0 : -1;
   });
 }

@@ -3,12 +3,16 @@
 
 #include "catalogue/catalogue_fixture.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
+
+#include "base/paths.h"
 
 namespace tour_test {
 
@@ -52,6 +56,32 @@ std::string describe(const RecordedTourInfo &info) {
     << info.camera << ", status '" << info.status << "', loopdelay "
     << info.loopdelay << "}";
   return s.str();
+}
+
+void CatalogueTest::SetUp() {
+  SandboxTest::SetUp();
+  tour_lock_override(nullptr, kTestTakeoverMs, TRUE);
+}
+
+void CatalogueTest::TearDown() {
+  tour_key_file_finalize();
+  tour_lock_override(TOUR_SEM_DIR, 0, TRUE);
+}
+
+std::vector<int> fds_open_on(const std::string &path) {
+  std::vector<int> fds;
+  DIR *d = opendir("/proc/self/fd");
+  if (d == nullptr)
+    return fds;
+  while (dirent *e = readdir(d)) {
+    char link[64], target[PATH_MAX];
+    g_snprintf(link, sizeof link, "/proc/self/fd/%s", e->d_name);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n > 0 && std::string(target, (size_t)n) == path)
+      fds.push_back(atoi(e->d_name));
+  }
+  closedir(d);
+  return fds;
 }
 
 void CatalogueTest::generate() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harness/log_capture.h"
 #include "harness/sandbox.h"
@@ -34,9 +35,13 @@ RecordedTourInfo sentinel_info();
 bool same_info(const RecordedTourInfo &a, const RecordedTourInfo &b);
 std::string describe(const RecordedTourInfo &info);
 
+/* The takeover bound of the catalogue tests, far below the shipped one. */
+constexpr gint64 kTestTakeoverMs = 100;
+
 class CatalogueTest : public SandboxTest {
 protected:
-  void TearDown() override { tour_key_file_finalize(); }
+  void SetUp() override;
+  void TearDown() override;
 
   /* A fresh ten-slot catalogue, made by the library. */
   void generate();
@@ -45,6 +50,9 @@ protected:
   /* The raw stored value, read with GLib; nullopt when group or key is missing. */
   std::optional<std::string> stored(int slot, const char *key) const;
 };
+
+/* The descriptors of this process open on path. */
+std::vector<int> fds_open_on(const std::string &path);
 
 /* Counts the times the catalogue file was replaced as a whole (a temporary
  * file renamed onto it) since construction. */

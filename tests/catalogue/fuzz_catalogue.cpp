@@ -400,8 +400,8 @@ std::string as_read_back(const std::string &value) {
  * may have taken a carriage return off the end of a value it had loaded:
  * GLib writes the value back as it is, and its reader then takes that
  * carriage return for part of the line end (from a line that ended in two
- * of them, or in one before a NUL byte). An operation may rewrite the file
- * several times. */
+ * of them, or in one before a NUL byte), and may have taken off more than
+ * one. */
 bool same_values(const Snapshot &after, const Snapshot &expected) {
   if (after.size() != expected.size())
     return false;

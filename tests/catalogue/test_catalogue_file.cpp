@@ -259,6 +259,83 @@ TEST_F(CatalogueFile, CommentsAndBlankLinesSurviveARewrite) {
   EXPECT_NE(text.find("name=Noon\n"), std::string::npos) << text;
 }
 
+/* What stands at the catalogue's name instead of a regular file. */
+enum class Stand { fifo, directory, link_to_file, dangling_link };
+
+TEST_F(CatalogueFile, OnlyARegularFileIsReadAndWritesReplaceWhatStandsThere) {
+  const std::string path = box.catalogue_path();
+  const std::string target = box.root() + "/target";
+  const std::string not_regular = "Failed to open key file: " + path + ": not a regular file";
+  struct {
+    Stand stand;
+    gboolean valid;     /* a read through the name */
+    bool set_writes;    /* a set_param once generate has replaced it */
+    gboolean generated; /* generate replaces it */
+  } cases[] = {
+      {Stand::fifo, FALSE, true, TRUE},
+      {Stand::directory, FALSE, false, FALSE},
+      {Stand::link_to_file, TRUE, true, TRUE},
+      {Stand::dangling_link, FALSE, true, TRUE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE((int)c.stand);
+    std::filesystem::remove_all(path);
+    std::remove(target.c_str());
+    const std::string kept = tour_group(0, 3);
+    switch (c.stand) {
+    case Stand::fifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+    case Stand::directory:
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      break;
+    case Stand::link_to_file:
+      write_file(target, kept);
+      ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+      break;
+    case Stand::dangling_link:
+      ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+      break;
+    }
+    /* Nothing may block: run it where an alarm ends a hang. */
+    int result = run_in_child([&] {
+      alarm(10);
+      clear_log();
+      EXPECT_EQ(tour_key_file_valid(), c.valid);
+      if (c.stand == Stand::fifo || c.stand == Stand::directory) {
+        EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, not_regular}}));
+      }
+      RecordedTourInfo info = sentinel_info();
+      EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), c.valid ? 0 : -1);
+      RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 9, "", 0};
+      EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), c.valid ? 0 : -1);
+      EXPECT_EQ(tour_key_file_generate_new_key_file("recordedtour", 2, kSlotKeys), c.generated);
+      struct stat made {};
+      if (c.generated && lstat(path.c_str(), &made) == 0) {
+        EXPECT_TRUE(S_ISREG(made.st_mode)) << "replaced by the catalogue";
+        EXPECT_EQ(made.st_mode & 0777, 0600u);
+      }
+      EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), c.set_writes ? 0 : -1);
+      fflush(stdout);
+      return child_result();
+    });
+    EXPECT_EQ(result, 0) << "128 + SIGALRM: a call blocked";
+    if (c.stand == Stand::link_to_file)
+      EXPECT_EQ(read_file(target), kept) << "the link's target is unchanged";
+    else
+      EXPECT_FALSE(file_exists(target)) << "nothing written through the link";
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    if (c.generated) {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(stored(0, "camera"), "9");
+    } else {
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+  }
+  std::filesystem::remove_all(path);
+}
+
 TEST(CatalogueDeathTest, NullPointersEndTheProcessNamingTheCheck) {
   const char *const keys[] = {nullptr};
   struct {

@@ -2,12 +2,15 @@
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
 /* The lock around every catalogue operation: across processes through the
- * named semaphore, across the threads of one process through the mutex,
- * through signals during the wait, and after finalize. */
+ * catalogue lock and the named semaphore, across the threads of one process
+ * through the mutex, through signals during the waits, and after finalize;
+ * the takeover of a semaphore whose holder died, and never of a live one. */
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -15,8 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
+#include "base/paths.h"
 #include "catalogue/catalogue_fixture.h"
 
 namespace tour_test {
@@ -24,10 +29,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/* Another process that holds the catalogue semaphore until released. */
+/* The file that the catalogue lock locks: the semaphore's own. */
+std::string sem_file(const std::string &sem_name) { return "/dev/shm/sem." + sem_name; }
+
+/* Takes the catalogue lock the way the library does; the descriptor stays
+ * open for as long as the lock is to be held. */
+int take_catalogue_lock(const std::string &sem_name) {
+  int fd = open(sem_file(sem_name).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0)
+    return -1;
+  return fd;
+}
+
+/* Another process that holds the catalogue semaphore until released. Like
+ * this library, it takes the catalogue lock first; one that takes only the
+ * semaphore is a program built with an older version. */
 class SemaphoreHolder {
 public:
-  explicit SemaphoreHolder(const std::string &sem_name) {
+  enum Kind { kTakesTheLock, kSemaphoreOnly };
+  explicit SemaphoreHolder(const std::string &sem_name, Kind kind = kTakesTheLock) {
     int held[2], release[2];
     if (pipe(held) != 0 || pipe(release) != 0)
       abort();
@@ -35,7 +55,11 @@ public:
     pid_ = fork();
     if (pid_ == 0) {
       sem_t *sem = sem_open(sem_name.c_str(), O_CREAT, 0700, 1);
-      if (sem == SEM_FAILED || sem_wait(sem) != 0)
+      if (sem == SEM_FAILED)
+        _exit(1);
+      if (kind == kTakesTheLock && take_catalogue_lock(sem_name) < 0)
+        _exit(1);
+      if (sem_wait(sem) != 0)
         _exit(1);
       char c = 'h';
       (void)!write(held[1], &c, 1);
@@ -63,10 +87,98 @@ public:
     waitpid(pid_, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  /* As a holder killed inside its operation: the semaphore stays taken. */
+  void kill_it() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(release_fd_);
+    release_fd_ = -1;
+  }
   ~SemaphoreHolder() { release(); }
 
 private:
   pid_t pid_ = -1;
+  int release_fd_ = -1;
+};
+
+} // namespace
+
+/* This test program holds a library operation inside its rewrite on demand:
+ * in a process that has set these, g_file_set_contents first says so on
+ * inside_fd, then waits for a byte on release_fd. */
+int inside_fd = -1, release_fd = -1;
+
+namespace {
+
+gint32 set_camera(gint32 slot, gint32 camera);
+
+/* Another process inside a catalogue operation of this library (a set of
+ * slot 5's camera), holding its locks until released or killed. With
+ * fork_idle_child it first forks a child that never calls the library and
+ * lives on until the end of the test. */
+class StalledOperation {
+public:
+  explicit StalledOperation(bool fork_idle_child = false) {
+    int inside[2], release[2], idle[2];
+    if (pipe(inside) != 0 || pipe(release) != 0 || pipe(idle) != 0)
+      abort();
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      tour_key_file_init();
+      if (fork_idle_child) {
+        pid_t child = fork();
+        if (child == 0) {
+          for (;;)
+            pause();
+        }
+        (void)!write(idle[1], &child, sizeof child);
+      }
+      inside_fd = inside[1];
+      release_fd = release[0];
+      _exit(set_camera(5, 77) == 0 ? 0 : 1);
+    }
+    close(inside[1]);
+    close(release[0]);
+    close(idle[1]);
+    release_fd_ = release[1];
+    if (fork_idle_child && read(idle[0], &idle_child_, sizeof idle_child_) != sizeof idle_child_)
+      ADD_FAILURE() << "no idle child";
+    close(idle[0]);
+    char c = 0;
+    if (read(inside[0], &c, 1) != 1)
+      ADD_FAILURE() << "the operation did not reach its rewrite";
+    close(inside[0]);
+  }
+  void kill_it() { end(SIGKILL); }
+  void stop() { kill(pid_, SIGSTOP); }
+  void cont() { kill(pid_, SIGCONT); }
+  /* Lets the operation finish; its exit status (0: it succeeded). */
+  int release() {
+    char c = 'r';
+    (void)!write(release_fd_, &c, 1);
+    return end(0);
+  }
+  ~StalledOperation() {
+    end(SIGKILL);
+    if (idle_child_ > 0)
+      kill(idle_child_, SIGKILL);
+  }
+
+private:
+  int end(int signal) {
+    if (pid_ < 0)
+      return -1;
+    if (signal != 0)
+      kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    close(release_fd_);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  pid_t pid_ = -1;
+  pid_t idle_child_ = -1;
   int release_fd_ = -1;
 };
 
@@ -99,6 +211,22 @@ private:
   gint32 result_ = -99;
   std::thread thread_;
 };
+
+using Clock = std::chrono::steady_clock;
+
+/* How much later than the takeover bound a waiter may finish. */
+constexpr auto kMargin = 3000ms;
+
+/* The warning of a takeover of the sandbox's semaphore. */
+int takeover_warnings(const std::string &sem_name) {
+  int n = 0;
+  for (const auto &l : log_lines())
+    n += l.priority == LOG_WARNING &&
+         l.text.rfind("Semaphore '" + sem_name + "' still taken after ", 0) == 0 &&
+         g_str_has_suffix(l.text.c_str(), " ms under the catalogue lock; its holder "
+                                          "died inside an operation, taking it over");
+  return n;
+}
 
 int semaphore_value(const std::string &name) {
   sem_t *sem = sem_open(name.c_str(), 0);
@@ -174,9 +302,174 @@ TEST_F(Locking, ASignalDuringTheWaitDoesNotEndIt) {
   holder.release();
   EXPECT_EQ(set.join(), 0);
   sigaction(SIGUSR1, &old, nullptr);
+#if defined(__SANITIZE_THREAD__)
+  /* ThreadSanitizer holds signals back until the lock wait's flock returns,
+   * so the five arrive as one. */
+  EXPECT_GE(signals_seen.load(), 1);
+#else
   EXPECT_EQ(signals_seen.load(), 5);
+#endif
   EXPECT_EQ(stored(2, "camera"), "8");
   EXPECT_EQ(semaphore_value(box.sem_name()), 1) << "posted once, after one wait";
+}
+
+/* A waiter whose holder died: it finishes after the bound, not before, and
+ * not much later; the takeover is logged once and the semaphore ends at 1. */
+void expect_takeover(Pending &waiter, Clock::time_point start, gint64 bound_ms,
+                     const std::string &sem_name) {
+  bool finished = waiter.finishes_within(std::chrono::milliseconds(bound_ms) + kMargin);
+  auto elapsed = Clock::now() - start;
+  ASSERT_TRUE(finished) << "the waiter hangs on a semaphore whose holder died";
+  EXPECT_EQ(waiter.join(), 0);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(bound_ms)) << "taken over early";
+  EXPECT_EQ(takeover_warnings(sem_name), 1);
+  EXPECT_EQ(semaphore_value(sem_name), 1);
+}
+
+TEST_F(Locking, AHolderKilledInsideAnOperationIsTakenOver) {
+  /* The killed holder's forked child lives on until the waiter is done. */
+  std::unique_ptr<StalledOperation> op;
+  std::unique_ptr<SemaphoreHolder> old;
+  struct {
+    const char *what;
+    std::function<void()> hold_and_die;
+  } cases[] = {
+      {"an operation of this library, its forked child alive",
+       [&] {
+         op = std::make_unique<StalledOperation>(true);
+         op->kill_it();
+       }},
+      {"an older library's holder (the semaphore only)",
+       [&] {
+         old = std::make_unique<SemaphoreHolder>(box.sem_name(), SemaphoreHolder::kSemaphoreOnly);
+         old->kill_it();
+       }},
+  };
+  generate();
+  tour_key_file_init();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_log();
+    c.hold_and_die();
+    ASSERT_EQ(semaphore_value(box.sem_name()), 0) << "left taken";
+    auto start = Clock::now();
+    Pending set([] { return set_camera(0, 4); });
+    expect_takeover(set, start, kTestTakeoverMs, box.sem_name());
+    EXPECT_EQ(stored(0, "camera"), "4");
+    EXPECT_EQ(stored(5, "camera"), "") << "the killed change never landed";
+    EXPECT_EQ(set_camera(0, 5), 0) << "and the next operation does not wait";
+    EXPECT_EQ(takeover_warnings(box.sem_name()), 1);
+    op.reset();
+    old.reset();
+  }
+}
+
+TEST_F(Locking, AKilledHolderIsTakenOverAfterTheShippedBound) {
+  tour_lock_override(nullptr, 0, TRUE);
+  generate();
+  tour_key_file_init();
+  StalledOperation holder(true);
+  holder.kill_it();
+  auto start = Clock::now();
+  Pending set([] { return set_camera(0, 4); });
+  EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(TOUR_TAKEOVER_BOUND_MS) - 500ms));
+  expect_takeover(set, start, TOUR_TAKEOVER_BOUND_MS, box.sem_name());
+}
+
+TEST_F(Locking, AStoppedHolderIsNeverOvertaken) {
+  generate();
+  tour_key_file_init();
+  StalledOperation holder;
+  holder.stop();
+  Pending set([] { return set_camera(0, 4); });
+  EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(10 * kTestTakeoverMs)))
+      << "overtook a live holder";
+  holder.cont();
+  EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(2 * kTestTakeoverMs)));
+  EXPECT_EQ(holder.release(), 0);
+  EXPECT_EQ(set.join(), 0);
+  EXPECT_EQ(takeover_warnings(box.sem_name()), 0);
+  EXPECT_EQ(stored(5, "camera"), "77");
+  EXPECT_EQ(stored(0, "camera"), "4");
+  EXPECT_EQ(semaphore_value(box.sem_name()), 1);
+}
+
+TEST_F(Locking, SignalsDoNotStretchTheTakeoverBound) {
+  struct sigaction action {}, old {};
+  action.sa_handler = count_signal; /* no SA_RESTART */
+  sigaction(SIGUSR1, &action, &old);
+  constexpr gint64 kBound = 300;
+  tour_lock_override(nullptr, kBound, TRUE);
+  generate();
+  tour_key_file_init();
+  SemaphoreHolder(box.sem_name(), SemaphoreHolder::kSemaphoreOnly).kill_it();
+  auto start = Clock::now();
+  Pending set([] { return set_camera(0, 4); });
+  /* Signals every 20 ms for longer than the bound: a wait that began anew
+   * after each would not end before they stop. */
+  while (!set.done() && Clock::now() - start < 2000ms) {
+    pthread_kill(set.handle(), SIGUSR1);
+    std::this_thread::sleep_for(20ms);
+  }
+  auto elapsed = Clock::now() - start;
+  EXPECT_EQ(set.join(), 0);
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_LT(elapsed, 1500ms);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(kBound));
+  EXPECT_EQ(takeover_warnings(box.sem_name()), 1);
+  EXPECT_EQ(semaphore_value(box.sem_name()), 1);
+}
+
+TEST_F(Locking, TheDescriptorIsCheckedBeforeEachUse) {
+  generate();
+  tour_key_file_init();
+  tour_key_file_init();
+  std::vector<int> fds = fds_open_on(sem_file(box.sem_name()));
+  ASSERT_EQ(fds.size(), 1u) << "a repeated init closes the descriptor it replaces";
+  EXPECT_EQ(fcntl(fds[0], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+
+  /* A daemon closes every descriptor, and opens something else under the
+   * number. */
+  close(fds[0]);
+  int unrelated = open("/dev/null", O_RDWR);
+  ASSERT_EQ(unrelated, fds[0]);
+  {
+    SemaphoreHolder holder(box.sem_name());
+    Pending set([] { return set_camera(0, 4); });
+    EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(5 * kTestTakeoverMs)))
+        << "locked the unrelated file and took the semaphore over";
+    holder.release();
+    EXPECT_EQ(set.join(), 0);
+  }
+  EXPECT_EQ(takeover_warnings(box.sem_name()), 0);
+  EXPECT_EQ(fds_open_on(sem_file(box.sem_name())).size(), 1u) << "opened again";
+  tour_key_file_finalize();
+  EXPECT_TRUE(fds_open_on(sem_file(box.sem_name())).empty());
+  EXPECT_EQ(fcntl(unrelated, F_GETFD), 0) << "the caller's descriptor is left alone";
+  close(unrelated);
+}
+
+TEST_F(Locking, WithoutTheLockFileOperationsWaitAsLongAsItTakes) {
+  tour_lock_override("/nonexistent-dir", kTestTakeoverMs, TRUE);
+  generate();
+  const LogLine warning{LOG_WARNING, "Failed to open catalogue lock '/nonexistent-dir/sem." +
+                                         box.sem_name() + "', No such file or directory"};
+  tour_key_file_init();
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({warning}));
+  {
+    SemaphoreHolder holder(box.sem_name(), SemaphoreHolder::kSemaphoreOnly);
+    Pending set([] { return set_camera(0, 4); });
+    EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(5 * kTestTakeoverMs)))
+        << "took over without the catalogue lock";
+    holder.release();
+    EXPECT_EQ(set.join(), 0);
+  }
+  EXPECT_EQ(set_camera(0, 6), 0);
+  EXPECT_EQ(stored(0, "camera"), "6");
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({warning})) << "once per init";
+  tour_key_file_init();
+  EXPECT_EQ(log_count(LOG_WARNING, warning.text), 2);
+  EXPECT_EQ(semaphore_value(box.sem_name()), 1);
 }
 
 TEST_F(Locking, FinalizeWaitsForTheOperationInProgress) {
@@ -234,3 +527,19 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ThreadsOfOneProcess, ::testing::Bool(),
 
 } // namespace
 } // namespace tour_test
+
+extern "C" gboolean g_file_set_contents(const gchar *filename,
+                                        const gchar *contents, gssize length,
+                                        GError **error) {
+  using real_fn = gboolean (*)(const gchar *, const gchar *, gssize, GError **);
+  static const real_fn real =
+      reinterpret_cast<real_fn>(dlsym(RTLD_NEXT, "g_file_set_contents"));
+  if (real == nullptr)
+    abort();
+  if (tour_test::inside_fd >= 0) {
+    char c = 'i';
+    (void)!write(tour_test::inside_fd, &c, 1);
+    (void)!read(tour_test::release_fd, &c, 1);
+  }
+  return real(filename, contents, length, error);
+}

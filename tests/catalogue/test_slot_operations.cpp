@@ -48,17 +48,15 @@ TEST_F(SlotOperations, AFreshCatalogueHasNoToursAndEveryIdFree) {
   EXPECT_EQ(slot, 0) << "the first of several matches is stored";
 }
 
-TEST_F(SlotOperations, CreateFillsTheFirstFreeSlotWithTwoRewrites) {
+TEST_F(SlotOperations, CreateFillsTheFirstFreeSlotInOneRewrite) {
   generate();
   RewriteCounter rewrites(box.etc_dir());
   gint32 slot_io = 123;
   ASSERT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), 0);
   EXPECT_EQ(slot_io, 0);
-  EXPECT_EQ(rewrites.count(), 2);
-  EXPECT_EQ(stored(0, "id"), "0");
-  EXPECT_EQ(stored(0, "loopdelay"), "60");
-  for (const char *key : {"name", "status", "camera"})
-    EXPECT_EQ(stored(0, key), "") << key;
+  EXPECT_EQ(rewrites.count(), 1);
+  EXPECT_EQ(catalogue(), slot_group(0, "", "", "0", "", "60") + free_groups(1, 10))
+      << "the bytes of setting id, then loopdelay";
 
   /* Not yet filled in, so the slot is not in use and its id not carried. */
   slot_io = 0;
@@ -174,7 +172,7 @@ TEST_F(SlotOperations, FindNeedsExactlyOneSlotWithTheId) {
   g_free(slots);
 }
 
-TEST_F(SlotOperations, DeleteEmptiesEveryKeyOfTheGroupOneWriteEach) {
+TEST_F(SlotOperations, DeleteEmptiesEveryKeyOfTheGroupInOneRewrite) {
   put(tour_group(0, 3) + tour_group(1, 4) + "[recordedtour2]\n" +
       "[recordedtour3]\nname=a\nextra=b\nid=1\ncamera=1\nstatus=s\nloopdelay=1\n");
   const std::string before_other = tour_group(1, 4);
@@ -182,15 +180,16 @@ TEST_F(SlotOperations, DeleteEmptiesEveryKeyOfTheGroupOneWriteEach) {
     gint32 slot;
     gint32 result;
     int rewrites;
-  } cases[] = {{0, 0, 5}, {3, 0, 6}, {2, -1, 0}, {10, -1, 0}, {-1, -1, 0}};
+  } cases[] = {{0, 0, 1}, {3, 0, 1}, {2, -1, 0}, {10, -1, 0}, {-1, -1, 0}};
   for (const auto &c : cases) {
     RewriteCounter rewrites(box.etc_dir());
     EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(c.slot), c.result) << c.slot;
     EXPECT_EQ(rewrites.count(), c.rewrites) << c.slot;
   }
-  for (const char *key : {"name", "status", "id", "camera", "loopdelay"})
-    EXPECT_EQ(stored(0, key), "") << key;
-  EXPECT_EQ(stored(3, "extra"), "");
+  EXPECT_EQ(catalogue(), free_group(0) + tour_group(1, 4) + "[recordedtour2]\n\n" +
+                            "[recordedtour3]\nname=\nextra=\nid=\ncamera=\nstatus=\n"
+                            "loopdelay=\n")
+      << "the bytes of emptying one key after the other";
   EXPECT_EQ(stored(1, "id"), "4") << "other slots are left alone";
   EXPECT_EQ(stored(1, "name"), "Morning");
 
@@ -316,7 +315,7 @@ TEST_F(SlotOperations, AMissingCatalogueGivesEachLoadFailureResultAndReleasesThe
   };
   for (const auto &c : cases)
     EXPECT_EQ(c.call(), c.result) << c.what;
-  EXPECT_EQ(slot_io, 4);
+  EXPECT_EQ(slot_io, -1) << "no slot was found, so none is named";
   EXPECT_EQ(slot_out, 8);
   EXPECT_EQ(slots, &marker);
   EXPECT_STREQ(p.str_value, "x");

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-/* Writes that fail: every value set, create, delete and generate report it.
- * Real faults where this process can make them (a directory that cannot be
- * written, a full file system, a device that is always full), injected ones
- * for a failure at a chosen write and for a failed close. */
+/* Writes that fail: every value set, create, delete and generate report it
+ * and leave the file as it was. Real faults where this process can make them
+ * (a directory that cannot be written, a full file system), injected ones
+ * for a failure at a chosen write. */
 #include <fcntl.h>
 #include <syslog.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include "catalogue/catalogue_fixture.h"
@@ -50,11 +52,13 @@ protected:
     EXPECT_STREQ(info.name, "Morning") << "the failed change is gone";
 
     gint32 slot_io = 0;
+    clear_log();
     EXPECT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), -1);
-    EXPECT_EQ(slot_io, 1);
+    EXPECT_EQ(slot_io, -1) << "a failed create takes no slot";
+    EXPECT_EQ(write_failures(), 1);
     clear_log();
     EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(0), -1);
-    EXPECT_EQ(write_failures(), 5) << "delete tries every key";
+    EXPECT_EQ(write_failures(), 1);
     EXPECT_EQ(catalogue(), with_tour());
   }
 };
@@ -96,19 +100,17 @@ TEST_F(WriteFaults, AFullFileSystemFailsEveryChange) {
   EXPECT_EQ(result, 0);
 }
 
-TEST_F(WriteFaults, GenerateReportsAFailedWrite) {
-  ASSERT_EQ(symlink("/dev/full", box.catalogue_path().c_str()), 0);
+TEST_F(WriteFaults, AFailedGenerateKeepsTheOldCatalogue) {
+  put(with_tour());
+  fail_file_writes({1});
   EXPECT_FALSE(tour_key_file_generate_new_key_file("recordedtour", 10, kSlotKeys));
+  EXPECT_EQ(file_write_calls(), 1);
+  EXPECT_EQ(catalogue(), with_tour());
   const char *const none[] = {nullptr};
   EXPECT_TRUE(tour_key_file_generate_new_key_file("recordedtour", 0, none))
-      << "nothing to write, nothing failed";
-}
-
-TEST_F(WriteFaults, GenerateReportsAFailedClose) {
-  fail_next_close_of(box.catalogue_path());
-  EXPECT_FALSE(tour_key_file_generate_new_key_file("P", 1, kSlotKeys));
-  EXPECT_EQ(catalogue(), "[P0]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n");
-  EXPECT_TRUE(tour_key_file_generate_new_key_file("P", 1, kSlotKeys));
+      << "the next write lands";
+  EXPECT_EQ(catalogue(), "");
+  EXPECT_TRUE(log_lines().empty()) << "generate logs nothing";
 }
 
 TEST_F(WriteFaults, AFailedSetLogsThePathAndTheReason) {
@@ -123,54 +125,40 @@ TEST_F(WriteFaults, AFailedSetLogsThePathAndTheReason) {
   EXPECT_EQ(stored(0, "camera"), "9");
 }
 
-TEST_F(WriteFaults, CreateFreesItsSlotAgainWhenItsSecondWriteFails) {
+TEST_F(WriteFaults, AFailedCreateOrDeleteChangesNothing) {
+  const std::string before = tour_group(0, 3) + free_group(1) + free_group(2);
   struct {
     const char *what;
-    std::set<int> failing;
-    int calls;
-    std::optional<std::string> id, loopdelay; /* as stored afterwards */
+    std::function<gint32(gint32 *slot_io)> call;
   } cases[] = {
-      {"first write fails", {1}, 1, "", ""},
-      {"second write fails, slot freed again", {2}, 3, "", "60"},
-      {"second and rollback fail", {2, 3}, 3, "0", ""},
+      {"create", [](gint32 *slot_io) {
+         return tour_key_file_recorded_tour_create_recorded_tour(slot_io, 0);
+       }},
+      {"delete", [](gint32 *) { return tour_key_file_recorded_tour_delete_recorded_tour(0); }},
   };
   for (const auto &c : cases) {
-    put(tour_group(0, 3) + free_group(1) + free_group(2));
-    fail_file_writes(c.failing);
+    put(before);
+    fail_file_writes({1});
+    clear_log();
     gint32 slot_io = 0;
-    EXPECT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), -1) << c.what;
-    EXPECT_EQ(slot_io, 1) << c.what << ": the slot stays named";
-    EXPECT_EQ(file_write_calls(), c.calls) << c.what;
-    EXPECT_EQ(stored(1, "id"), c.id) << c.what;
-    EXPECT_EQ(stored(1, "loopdelay"), c.loopdelay) << c.what;
+    EXPECT_EQ(c.call(&slot_io), -1) << c.what;
+    EXPECT_EQ(file_write_calls(), 1) << c.what << ": one save, not repeated";
+    EXPECT_EQ(write_failures(), 1) << c.what;
+    EXPECT_EQ(catalogue(), before) << c.what;
+    EXPECT_EQ(slot_io, c.what == std::string("create") ? -1 : 0) << c.what;
 
-    fail_file_writes({});
-    if (c.id != "") {
-      EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(slot_io), 0) << c.what;
-    }
-    slot_io = 0;
-    EXPECT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), 0) << c.what;
-    EXPECT_EQ(slot_io, 1) << c.what << ": the slot is free again";
+    /* The failed change is not left in the cached copy for a later save. */
+    RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 7, "", 2};
+    EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0) << c.what;
+    EXPECT_EQ(catalogue(), tour_group(0, 3) + free_group(1) +
+                               slot_group(2, "", "", "", "7", ""))
+        << c.what;
   }
-}
-
-TEST_F(WriteFaults, DeleteEmptiesWhatItCanAndReportsTheFailure) {
-  struct {
-    std::set<int> failing;
-    std::vector<std::string> left; /* name, status, id, camera, loopdelay */
-  } cases[] = {
-      {{3}, {"", "", "", "", ""}}, /* the later writes carry the third change */
-      {{5}, {"", "", "", "", "60"}},
-      {{1, 2, 3, 4, 5}, {"Morning", "stopped", "3", "1", "60"}},
-  };
-  for (const auto &c : cases) {
-    put(tour_group(0, 3));
-    fail_file_writes(c.failing);
-    EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(0), -1);
-    EXPECT_EQ(file_write_calls(), 5);
-    for (int k = 0; k < 5; k++)
-      EXPECT_EQ(stored(0, kSlotKeys[k]), c.left[k]) << kSlotKeys[k];
-  }
+  fail_file_writes({});
+  gint32 slot_io = 0;
+  put(before);
+  EXPECT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), 0);
+  EXPECT_EQ(slot_io, 1) << "the slot is still free";
 }
 
 } // namespace

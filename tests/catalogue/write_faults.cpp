@@ -3,11 +3,10 @@
 
 #include "catalogue/write_faults.h"
 
+#include <dlfcn.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <glib.h>
-#include <limits.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <mutex>
 
@@ -17,14 +16,6 @@ namespace {
 std::mutex fault_mutex;
 std::set<int> failing_writes;
 int write_calls;
-std::string failing_close_path;
-
-bool fd_is_on(int fd, const std::string &path) {
-  char link[64], target[PATH_MAX];
-  g_snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, target, sizeof target - 1);
-  return n > 0 && std::string(target, (size_t)n) == path;
-}
 
 } // namespace
 
@@ -39,18 +30,22 @@ int file_write_calls() {
   return write_calls;
 }
 
-void fail_next_close_of(const std::string &path) {
-  std::lock_guard<std::mutex> lock(fault_mutex);
-  failing_close_path = path;
-}
-
 } // namespace tour_test
 
 using namespace tour_test;
 
-extern "C" gboolean g_file_set_contents(const gchar *filename,
-                                        const gchar *contents, gssize length,
-                                        GError **error) {
+/* Both ways of the library's writes: g_file_set_contents for the rewrites,
+ * g_file_set_contents_full for generate. Each call counts once. */
+extern "C" gboolean g_file_set_contents_full(const gchar *filename,
+                                             const gchar *contents, gssize length,
+                                             GFileSetContentsFlags flags, int mode,
+                                             GError **error) {
+  using real_fn = gboolean (*)(const gchar *, const gchar *, gssize,
+                               GFileSetContentsFlags, int, GError **);
+  static const real_fn real =
+      reinterpret_cast<real_fn>(dlsym(RTLD_NEXT, "g_file_set_contents_full"));
+  if (real == nullptr)
+    abort();
   bool fail;
   {
     std::lock_guard<std::mutex> lock(fault_mutex);
@@ -60,27 +55,16 @@ extern "C" gboolean g_file_set_contents(const gchar *filename,
     g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_NOSPC, "injected fault");
     return FALSE;
   }
+  return real(filename, contents, length, flags, mode, error);
+}
+
+extern "C" gboolean g_file_set_contents(const gchar *filename,
+                                        const gchar *contents, gssize length,
+                                        GError **error) {
   /* What GLib's own g_file_set_contents does. */
   return g_file_set_contents_full(
       filename, contents, length,
       GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT |
                             G_FILE_SET_CONTENTS_ONLY_EXISTING),
       0666, error);
-}
-
-extern "C" int close(int fd) {
-  bool fail = false;
-  {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (!failing_close_path.empty() && fd_is_on(fd, failing_close_path)) {
-      failing_close_path.clear();
-      fail = true;
-    }
-  }
-  int rc = (int)syscall(SYS_close, fd);
-  if (fail) {
-    errno = EIO;
-    return -1;
-  }
-  return rc;
 }

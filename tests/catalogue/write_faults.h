@@ -2,7 +2,7 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* Injected faults for the catalogue's writes, where no real one can be made
- * on demand: this test program replaces g_file_set_contents and close with
+ * on demand: this test program replaces GLib's whole-file writes with
  * versions that fail when told to and otherwise do the real work. */
 #pragma once
 
@@ -11,12 +11,11 @@
 
 namespace tour_test {
 
-/* From now on, the calls of g_file_set_contents numbered in failing
+/* From now on, the calls of g_file_set_contents and g_file_set_contents_full
+ * numbered in failing
  * (counting from 1) fail with the message "injected fault". */
 void fail_file_writes(std::set<int> failing);
-/* How many times g_file_set_contents was called since fail_file_writes. */
+/* How many times either was called since fail_file_writes. */
 int file_write_calls();
-/* The next close of a descriptor open on path closes it but reports EIO. */
-void fail_next_close_of(const std::string &path);
 
 } // namespace tour_test

@@ -42,7 +42,7 @@ bool parse_reports(const std::string &bytes, std::vector<Report> *reports) {
       return false;
     char tag = bytes[at];
     if (tag != (char)ReportTag::ready && tag != (char)ReportTag::op &&
-        tag != (char)ReportTag::rewrite)
+        tag != (char)ReportTag::rewrite && tag != (char)ReportTag::done)
       return false;
     uint32_t length;
     memcpy(&length, &bytes[at + 1], sizeof length);

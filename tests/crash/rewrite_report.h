@@ -17,6 +17,7 @@ enum class ReportTag : char {
   ready = 'Y',   /* the writer has opened the catalogue and starts */
   op = 'O',      /* an operation starts; the payload names it */
   rewrite = 'W', /* the catalogue is about to be replaced by the payload */
+  done = 'D',    /* the operation begun last has returned */
 };
 
 struct Report {

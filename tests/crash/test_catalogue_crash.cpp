@@ -6,7 +6,9 @@
  * moments. Before each rewrite a writer sends the complete new file through a
  * pipe (rewrite_report.h), so after each kill the test knows the only two
  * files the catalogue may hold: the one before the last reported rewrite and
- * the one after it. */
+ * the one after it. Most kills hit a writer inside an operation, holding the
+ * semaphore: the next writer, a new process, must take it over within the
+ * takeover bound (a short one, set through the test seam). */
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,12 +18,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
 
+#include "base/paths.h"
 #include "catalogue/catalogue_fixture.h"
 #include "crash/rewrite_report.h"
 #include "harness/emulation.h"
@@ -30,6 +34,10 @@ namespace tour_test {
 namespace {
 
 constexpr int kKills = 500;
+/* The takeover bound of this test, and how much longer the first operation
+ * of the next writer may take before the test calls it hung. */
+constexpr gint64 kTakeoverMs = 5;
+constexpr auto kMargin = std::chrono::seconds(5);
 /* A kill lands up to this long after the writer has started working: long
  * enough for several operations, so that it falls anywhere in them. */
 constexpr int kMaxDelayUs = 8000;
@@ -58,11 +66,8 @@ const char *describe_fault(int code) {
   return "unexpected exit";
 }
 
-/* How many rewrites an operation makes when it runs to its end: every group
- * has the five keys, so a delete writes five times. */
-int rewrites_of(const std::string &op) {
-  return op == "create" ? 2 : op == "delete" ? 5 : 1;
-}
+/* Every operation rewrites the catalogue once. */
+int rewrites_of(const std::string &) { return 1; }
 
 gint32 set_value(gint32 slot, RecordedTourParamCode code, const std::string &text,
                  gint32 number) {
@@ -85,6 +90,7 @@ void check(bool ok, WriterFault fault) {
  * recording ids it asks for start at first_id and are the run's own. */
 [[noreturn]] void writer(int report_fd, unsigned seed, gint32 first_id) {
   report_rewrites_to(report_fd);
+  tour_lock_override(nullptr, kTakeoverMs, TRUE);
   tour_key_file_init();
   if (!tour_key_file_valid())
     _exit(kNotValid);
@@ -110,26 +116,32 @@ void check(bool ok, WriterFault fault) {
         ok = set_value(slot, RECORDED_TOUR_PARAM_CAMERA, "", n) == 0;
       }
       check(ok, kSetFailed);
+      send_report(ReportTag::done, "");
     } else if (read == 0 || info.id != unset) {
       /* A tour, or a slot whose id a create or a delete left behind when a
        * kill stopped it: the operator's way out is the same delete. */
       send_report(ReportTag::op, "delete");
       check(tour_key_file_recorded_tour_delete_recorded_tour(slot) == 0,
              kDeleteFailed);
+      send_report(ReportTag::done, "");
     } else {
       gint32 slot_io = next_id;
       send_report(ReportTag::op, "create");
       check(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, -1) == 0,
              kCreateFailed);
+      send_report(ReportTag::done, "");
       std::string name = "tour" + std::to_string(next_id++);
       send_report(ReportTag::op, "fill");
       check(set_value(slot_io, RECORDED_TOUR_PARAM_NAME, name, 0) == 0, kSetFailed);
+      send_report(ReportTag::done, "");
       send_report(ReportTag::op, "fill");
       check(set_value(slot_io, RECORDED_TOUR_PARAM_STATUS, "stopped", 0) == 0,
              kSetFailed);
+      send_report(ReportTag::done, "");
       send_report(ReportTag::op, "fill");
       check(set_value(slot_io, RECORDED_TOUR_PARAM_CAMERA, "", slot_io + 1) == 0,
              kSetFailed);
+      send_report(ReportTag::done, "");
     }
   }
 }
@@ -212,9 +224,35 @@ struct Figures {
   int rewrites = 0;        /* rewrites the writers began */
   int held = 0;            /* kills of a process that held the semaphore */
   int temporary_files = 0; /* left by kills inside a rewrite */
-  std::map<std::string, int> stopped_between; /* kills between two rewrites of one operation */
-  std::map<std::string, int> stopped_in;      /* kills before an operation's last rewrite was done */
+  int half_filled = 0;     /* kills after which a created slot was not yet filled */
+  double slowest_start_ms = 0; /* the longest first operation of a writer */
+  std::map<std::string, int> stopped_in; /* kills before an operation's rewrite was done */
 };
+
+/* What a slot of the catalogue is. A created slot has its id and loop delay;
+ * its caller fills name, status and camera in this order, one set_param
+ * each, so a kill may leave it with a prefix of them. Anything else that is
+ * neither free nor in use was left half made by a create or a delete. */
+enum class SlotState { free, in_use, half_filled, half_made };
+
+SlotState state_of(GKeyFile *kf, int slot) {
+  std::string group = "recordedtour" + std::to_string(slot);
+  auto value = [&](const char *key) {
+    g_autofree char *v = g_key_file_get_value(kf, group.c_str(), key, nullptr);
+    return std::string(v ? v : "");
+  };
+  std::string name = value("name"), status = value("status"), id = value("id"),
+              camera = value("camera"), loopdelay = value("loopdelay");
+  int set = !name.empty() + !status.empty() + !id.empty() + !camera.empty() + !loopdelay.empty();
+  if (set == 0)
+    return SlotState::free;
+  if (set == 5)
+    return SlotState::in_use;
+  bool prefix_filled = camera.empty() && (status.empty() || !name.empty());
+  if (!id.empty() && loopdelay == "60" && prefix_filled)
+    return SlotState::half_filled;
+  return SlotState::half_made;
+}
 
 /* What one kill left, judged against what the writer reported. */
 struct Judge {
@@ -237,6 +275,20 @@ struct Judge {
       }
     }
     return {op, begun};
+  }
+  /* TRUE when the operation of the last rewrite returned: the rewrite
+   * landed, and losing it would lose a completed update. */
+  bool last_rewrite_completed() const {
+    bool rewrite_seen = false, done = false;
+    for (const Report &r : reports) {
+      if (r.tag == ReportTag::rewrite) {
+        rewrite_seen = true;
+        done = false;
+      } else if (r.tag == ReportTag::done) {
+        done = rewrite_seen;
+      }
+    }
+    return done;
   }
   int rewrites() const {
     int n = 0;
@@ -271,8 +323,7 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
                             "the points this test is about (it runs emulated without ASan)");
 #endif
   generate();
-  /* The sandbox's own semaphore: the writers lock with it, and the test
-   * releases it for them when a kill took it down with its holder. */
+  /* The sandbox's own semaphore, opened here only to read its value. */
   sem_ = sem_open(box.sem_name().c_str(), O_CREAT, 0700, 1);
   ASSERT_NE(sem_, SEM_FAILED);
   unsigned seed = std::random_device{}();
@@ -288,6 +339,7 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     unsigned writer_seed = rng();
     fflush(nullptr);
+    auto start = Clock::now();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -296,8 +348,20 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     }
     close(fds[1]);
     std::string bytes;
+    /* The writer's first operation (valid) comes after the last kill: it
+     * must not hang on what that kill left. */
+    auto limit = std::chrono::milliseconds(kTakeoverMs) + kMargin;
+    bool alive = read_reports(fds[0], &bytes, start + limit, 5);
+    double start_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    fig.slowest_start_ms = std::max(fig.slowest_start_ms, start_ms);
+    if (alive && bytes.size() < 5) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(fds[0]);
+      FAIL() << "kill " << k << ": the next writer's first operation did not complete "
+             << "within the takeover bound and " << kMargin.count() << " s";
+    }
     /* The kill's moment counts from the writer's start of work. */
-    bool alive = read_reports(fds[0], &bytes, Clock::now() + std::chrono::seconds(20), 5);
     if (alive)
       alive = read_reports(fds[0], &bytes,
                            Clock::now() + std::chrono::microseconds(delay_us(rng)));
@@ -316,7 +380,8 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     ASSERT_FALSE(judge.reports.empty()) << "kill " << k << ": the writer never started";
     fig.rewrites += judge.rewrites();
 
-    /* The file: whole, and exactly one of the two. */
+    /* The file: whole, and exactly one of the two; the last rewrite kept
+     * whenever its operation had returned. */
     const std::string after = catalogue();
     std::string why;
     ASSERT_TRUE(is_whole_catalogue(after, &why))
@@ -325,23 +390,34 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     ASSERT_TRUE(done || after == judge.previous())
         << "kill " << k << ": the catalogue is neither the file before the last "
         << "rewrite nor the one after it:\n" << after;
+    ASSERT_TRUE(done || !judge.last_rewrite_completed())
+        << "kill " << k << ": a completed update was lost:\n" << after;
 
     auto [op, begun] = judge.last_op();
     int completed = done ? begun : begun - 1;
-    if (completed >= 1 && completed < rewrites_of(op))
-      fig.stopped_between[op]++;
     if (!op.empty() && completed < rewrites_of(op))
       fig.stopped_in[op]++;
 
-    /* The semaphore: taken only if the killed writer held it. */
+    /* The slots: none half made by a create or a delete. */
+    g_autoptr(GKeyFile) kf = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_data(kf, after.data(), after.size(),
+                                          G_KEY_FILE_KEEP_COMMENTS, nullptr));
+    bool half_filled = false;
+    for (int slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+      SlotState state = state_of(kf, slot);
+      ASSERT_NE(state, SlotState::half_made)
+          << "kill " << k << ": slot " << slot << " half made:\n" << after;
+      half_filled |= state == SlotState::half_filled;
+    }
+    fig.half_filled += half_filled;
+
+    /* The semaphore: taken only if the killed writer held it, and then
+     * left for the next writer to take over. */
     int value = -1;
     ASSERT_EQ(sem_getvalue(sem_, &value), 0);
     ASSERT_TRUE(value == 0 || value == 1) << "kill " << k << ": semaphore at " << value;
     bool held = value == 0;
-    if (held) {
-      fig.held++;
-      ASSERT_EQ(sem_post(sem_), 0);
-    }
+    fig.held += held;
 
     /* A new temporary file is the interrupted rewrite's own: it was begun
      * under the semaphore, never renamed onto the catalogue, and holds the
@@ -363,10 +439,11 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     before = after;
   }
 
-  /* The operator's way out of half-made slots: delete each slot that is not
-   * a tour but holds something. Afterwards every slot is a tour or free. */
+  /* The last kill's semaphore is taken over here too; then the slots that a
+   * kill left half filled are the caller's to delete. */
+  tour_lock_override(nullptr, kTakeoverMs, TRUE);
   tour_key_file_init();
-  int half_made = 0;
+  int half_filled_at_end = 0;
   for (int slot = 0; slot < CATALOGUE_SLOTS; slot++) {
     RecordedTourInfo info = sentinel_info();
     if (tour_key_file_recorded_tour_fetch_recorded_tour(slot, &info) == 0)
@@ -376,30 +453,34 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
       holds_something |= stored(slot, *key).value_or("") != "";
     if (!holds_something)
       continue;
-    half_made++;
+    half_filled_at_end++;
     EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(slot), 0);
     for (const char *const *key = kSlotKeys; *key != nullptr; key++)
       EXPECT_EQ(stored(slot, *key), "") << "slot " << slot << " key " << *key;
   }
+  int value = -1;
+  ASSERT_EQ(sem_getvalue(sem_, &value), 0);
+  EXPECT_EQ(value, 1) << "every takeover's post left the semaphore at 1";
 
-  printf("%d kills, %d rewrites begun; %d kills while the semaphore was held; "
-         "%d temporary files left; stopped between two rewrites: %d creates, "
-         "%d deletes; %d half-made slots at the end\n",
-         fig.kills, fig.rewrites, fig.held, fig.temporary_files,
-         fig.stopped_between["create"], fig.stopped_between["delete"], half_made);
+  printf("%d kills, %d rewrites begun; %d kills while the semaphore was held, each "
+         "taken over by the next writer (slowest first operation %.1f ms); %d temporary "
+         "files left; 0 half-made slots; after %d kills a slot stood created but not yet "
+         "filled by its caller's later set_params, %d such slots at the end\n",
+         fig.kills, fig.rewrites, fig.held, fig.slowest_start_ms, fig.temporary_files,
+         fig.half_filled, half_filled_at_end);
   for (const auto &[op, n] : fig.stopped_in)
-    printf("  %d kills stopped a %s before its last rewrite was done\n", n, op.c_str());
+    printf("  %d kills stopped a %s before its rewrite was done\n", n, op.c_str());
   RecordProperty("kills", fig.kills);
   RecordProperty("temporary_files", fig.temporary_files);
 
   /* Nothing ever removes the temporary files. */
   EXPECT_EQ((int)temporary_files(box.etc_dir()).size(), fig.temporary_files);
-  /* The run reached what it is about: kills inside a rewrite, kills between
-   * the rewrites of one create and of one delete, kills of the holder. */
+  /* The run reached what it is about: kills inside a rewrite, kills of the
+   * holder, kills inside a create and a delete. */
   EXPECT_GT(fig.temporary_files, 0);
-  EXPECT_GT(fig.stopped_between["create"], 0);
-  EXPECT_GT(fig.stopped_between["delete"], 0);
   EXPECT_GT(fig.held, 0);
+  EXPECT_GT(fig.stopped_in["create"], 0);
+  EXPECT_GT(fig.stopped_in["delete"], 0);
 }
 
 } // namespace

@@ -7,14 +7,17 @@
  *   sem_probe create NAME   makes the semaphore (value 1) and exits
  *   sem_probe take NAME     takes it and exits without giving it back, as a
  *                           process killed while it holds it
- *   sem_probe hold NAME     takes it, prints "held", then waits to be killed
+ *   sem_probe hold NAME     takes the catalogue lock and it, as the library
+ *                           does, prints "held", then waits to be killed
  *   sem_probe open NAME     opens it without taking it (a process waiting
  *                           for its turn), prints "open", waits to be killed
  *   sem_probe value NAME    prints its value */
+#define _DEFAULT_SOURCE /* flock */
 #include <fcntl.h>
 #include <semaphore.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 int main(int argc, char **argv) {
@@ -42,6 +45,13 @@ int main(int argc, char **argv) {
   }
   if (strcmp(what, "create") == 0)
     return 0;
+  if (strcmp(what, "hold") == 0) {
+    char path[256];
+    snprintf(path, sizeof path, "/dev/shm/sem.%s", argv[2]);
+    int fd = open(path, O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0)
+      return 1;
+  }
   if (strcmp(what, "open") != 0 && sem_wait(sem) != 0)
     return 1;
   if (strcmp(what, "take") == 0)

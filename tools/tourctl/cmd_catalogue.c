@@ -167,6 +167,25 @@ static int check_id_free(const char *what, gint32 id, int slot, int force) {
                       what, (int)id, other);
 }
 
+/* TRUE if the catalogue reads and no slot has the empty "id" that create
+ * takes. A create that gives -1 and slot -1 otherwise failed to load or to
+ * save the file. */
+static gboolean catalogue_is_full(void) {
+  GKeyFile *file = catalogue_read_raw(NULL);
+  if (file == NULL)
+    return FALSE;
+  gboolean full = TRUE;
+  for (int s = 0; s < CATALOGUE_SLOTS && full; s++) {
+    char group[32];
+    snprintf(group, sizeof group, "recordedtour%d", s);
+    char *id = g_key_file_get_value(file, group, "id", NULL);
+    full = id == NULL || id[0] != '\0';
+    g_free(id);
+  }
+  g_key_file_free(file);
+  return full;
+}
+
 static int cmd_create(int argc, char **argv) {
   const char *id_text = NULL, *name = NULL, *camera_text = "1",
              *status = "stopped";
@@ -213,8 +232,10 @@ static int cmd_create(int argc, char **argv) {
   if (tour_key_file_recorded_tour_create_recorded_tour(
           &slot, id_text != NULL && !forced_id ? -1 : 0) != 0) {
     int rc;
-    if (slot == -1)
+    if (slot == -1 && catalogue_is_full())
       rc = catalogue_failed("create a tour: no free slot");
+    else if (slot == -1)
+      rc = catalogue_failed("create a tour");
     else if (id_text != NULL &&
              tour_key_file_recorded_tour_check_free_recorded_tour(id) != 0)
       rc = check_id_free("create a tour", id, -1, 0);
