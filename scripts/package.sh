@@ -14,13 +14,7 @@ rm -rf "$out" && mkdir -p "$out/src"
 # The tracked files and the new ones that are not ignored: what a commit of
 # the working tree would hold. Outside a git checkout, everything but the
 # build trees.
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  git ls-files -z --cached --others --exclude-standard \
-    | xargs -0 -I{} sh -c '[ -e "{}" ] && printf "%s\0" "{}"' \
-    | tar -cf - --null -T - | tar -xf - -C "$out/src"
-else
-  tar -cf - --exclude='./build*' --exclude='./obj-*' . | tar -xf - -C "$out/src"
-fi
+scripts/copy-source.sh "$out/src"
 cd "$out/src"
 DEB_BUILD_OPTIONS="parallel=${TOUR_TEST_JOBS:-$(nproc)} ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage -us -uc -b > "$out/build.log" 2>&1 \

@@ -79,10 +79,16 @@ step_tsan() {
   ctest --test-dir build-tsan -L threads -j "$jobs" --output-on-failure
 }
 
-# The whole report only when it fails.
+# On a copy of the sources, so that the build trees are left out whether or
+# not git is there to tell reuse what is ignored; the whole report only when
+# it fails.
 step_licence() {
-  local report
-  report=$(reuse lint 2>&1) || { echo "$report"; return 1; }
+  local report copy status=0
+  copy=$(mktemp -d "${TMPDIR:-/tmp}/tour-licence-XXXXXX")
+  scripts/copy-source.sh "$copy"
+  report=$(cd "$copy" && reuse lint 2>&1) || status=$?
+  rm -rf "$copy"
+  [ "$status" -eq 0 ] || { echo "$report"; return 1; }
   grep -E '^\* Files with|compliant' <<< "$report"
 }
 
