@@ -10,7 +10,7 @@
 
 #include "recordedtour/catalogue.h"
 
-#define CATALOGUE_GROUP_FORMAT "recordedtour%d"
+#define CATALOGUE_GROUP_PREFIX "recordedtour"
 #define KEY_NAME "name"
 #define KEY_STATUS "status"
 #define KEY_ID "id"
@@ -19,7 +19,24 @@
 
 /* ---- The cached catalogue (key_file.cpp). The callers hold the frame. ---- */
 
-/* The name of a slot's group, "recordedtour%d"; it always fits. */
+/* The text of value as "%d" prints it, written backwards from end, which
+ * receives the terminating NUL; gives the text's first character. Room for
+ * sizeof "-2147483648" bytes up to and including end is enough. */
+char *tour_format_int(gint32 value, char *end);
+
+/* The decimal text of a value, as "%d" prints it. */
+class TourIntText {
+public:
+  explicit TourIntText(gint32 value) : start_(tour_format_int(value, text_ + sizeof text_ - 1)) {}
+  const char *c_str() const { return start_; }
+
+private:
+  char text_[sizeof "-2147483648"];
+  const char *start_;
+};
+
+/* The name of a slot's group, "recordedtour" and the slot's number as "%d"
+ * prints it; it always fits. */
 class TourGroupName {
 public:
   explicit TourGroupName(gint32 slot);
@@ -60,8 +77,9 @@ gint32 tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info);
 gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos, gint32 count);
 /* The recording id of the slot when it is in use (every present value
  * scans, and the id is present), else -1. Stops at the first value that does
- * not scan: the slot is out of use whatever follows. */
-gint32 tour_key_file_read_in_use_id(gint32 slot);
+ * not scan: the slot is out of use whatever follows. *free is set to whether
+ * the slot's "id" key exists and is empty. */
+gint32 tour_key_file_read_in_use_id(gint32 slot, bool *free);
 
 /* ---- Scanners with the meaning of sscanf's "%d" and "%s" (scan.cpp). ---- */
 
@@ -76,9 +94,12 @@ gboolean tour_scan_word(const char *text, char *out, gsize size);
 
 /* ---- The slot table and its searches (slot_table.cpp). ---- */
 
-/* The recording id of each of the ten slots, -1 for a slot not in use. */
+/* The recording id of each of the ten slots, -1 for a slot not in use, and
+ * the first slot whose "id" key exists and is empty (-1: none), both from
+ * one read of each slot. */
 struct TourSlotTable {
   gint32 id[CATALOGUE_SLOTS];
+  gint32 first_free_slot;
 };
 /* Reads the ten slots. */
 void tour_slot_table_read(TourSlotTable *table);

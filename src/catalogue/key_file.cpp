@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -27,8 +26,27 @@ using tour::owned_error;
 
 } // namespace
 
+/* Formatted by hand: every operation names several groups, and snprintf
+ * costs more than the group's lookup. */
+char *tour_format_int(gint32 value, char *end) {
+  *end = '\0';
+  guint32 magnitude = value < 0 ? 0u - (guint32)value : (guint32)value;
+  do {
+    *--end = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0)
+    *--end = '-';
+  return end;
+}
+
 TourGroupName::TourGroupName(gint32 slot) {
-  snprintf(text_, sizeof text_, CATALOGUE_GROUP_FORMAT, slot);
+  static const char prefix[] = CATALOGUE_GROUP_PREFIX;
+  char digits[sizeof "-2147483648"];
+  const char *number = tour_format_int(slot, digits + sizeof digits - 1);
+  memcpy(text_, prefix, sizeof prefix - 1);
+  memcpy(text_ + sizeof prefix - 1, number,
+         (gsize)(digits + sizeof digits - number));
 }
 
 namespace {

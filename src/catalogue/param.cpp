@@ -66,9 +66,8 @@ tour_key_file_recorded_tour_set_param(const RecordedTourParam *param) {
     if (key.is_string &&
         memchr(param->str_value, '\0', sizeof param->str_value) == nullptr)
       return -1;
-    tour::owned_str value(
-        key.is_string ? g_strdup(param->str_value)
-                      : g_strdup_printf("%d", param->int_value));
-    return tour_key_file_set_value(param->slot, key.key, value.get()) ? 0 : -1;
+    TourIntText number(param->int_value);
+    const char *value = key.is_string ? param->str_value : number.c_str();
+    return tour_key_file_set_value(param->slot, key.key, value) ? 0 : -1;
   });
 }

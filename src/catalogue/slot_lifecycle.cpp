@@ -8,23 +8,6 @@
 
 /* Creating a tour fills "id" and "loopdelay" of the first free slot; its
  * caller fills the rest. Deleting empties every value of the slot. */
-namespace {
-
-using tour::owned_str;
-
-/* The first slot whose "id" key exists and is empty, or -1. */
-gint32 first_free_slot() {
-  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
-    char *raw = nullptr;
-    gboolean present = tour_key_file_get_value(slot, KEY_ID, &raw);
-    owned_str value(raw);
-    if (present && g_strcmp0(value.get(), "") == 0)
-      return slot;
-  }
-  return -1;
-}
-
-} // namespace
 
 /* *slot_io holds -1 unless a slot was found: also when the wait, the load
  * or the save failed. */
@@ -34,13 +17,15 @@ TOUR_API gint32 tour_key_file_recorded_tour_create_recorded_tour(
   gint32 requested = *slot_io;
   *slot_io = -1;
   return tour_catalogue_run(-1, [&] {
-    gint32 slot = first_free_slot();
+    /* One read of each slot gives both the first free slot (its "id" key
+     * exists and is empty) and the ids carried. */
+    TourSlotTable table;
+    tour_slot_table_read(&table);
+    gint32 slot = table.first_free_slot;
     if (slot < 0)
       return -1;
     *slot_io = slot;
 
-    TourSlotTable table;
-    tour_slot_table_read(&table);
     gint32 id = requested;
     if (id_mode == -1) {
       if (tour_slot_table_carries(&table, requested))
@@ -51,10 +36,9 @@ TOUR_API gint32 tour_key_file_recorded_tour_create_recorded_tour(
 
     /* Both values in one rewrite: a kill or a failed write leaves the slot
      * free, never half made. */
-    owned_str id_text(g_strdup_printf("%d", id));
-    owned_str delay_text(g_strdup_printf("%d", DEFAULT_LOOP_DELAY));
-    if (!tour_key_file_put_value(slot, KEY_ID, id_text.get()) ||
-        !tour_key_file_put_value(slot, KEY_LOOPDELAY, delay_text.get()) ||
+    if (!tour_key_file_put_value(slot, KEY_ID, TourIntText(id).c_str()) ||
+        !tour_key_file_put_value(slot, KEY_LOOPDELAY,
+                                 TourIntText(DEFAULT_LOOP_DELAY).c_str()) ||
         !tour_key_file_save()) {
       *slot_io = -1;
       return -1;

@@ -35,8 +35,11 @@ const struct {
 
 /* Scans the present keys of the slot into *info; absent keys leave their
  * fields alone. With whole, every key is read even after one has failed, so
- * that the fields after it are still filled; without, the read stops there. */
-bool read_slot(gint32 slot, RecordedTourInfo *info, bool whole) {
+ * that the fields after it are still filled; without, the read stops there.
+ * *id_empty, when given, tells whether the "id" key (read first) exists and
+ * is empty. */
+bool read_slot(gint32 slot, RecordedTourInfo *info, bool whole,
+               bool *id_empty = nullptr) {
   GKeyFile *key_file = nullptr;
   if (!tour_key_file_get(&key_file))
     return false;
@@ -44,6 +47,8 @@ bool read_slot(gint32 slot, RecordedTourInfo *info, bool whole) {
   bool ok = true;
   for (const auto &field : fields) {
     owned_str value(g_key_file_get_value(key_file, group.c_str(), field.key, nullptr));
+    if (id_empty != nullptr && &field == &fields[0])
+      *id_empty = value != nullptr && value.get()[0] == '\0';
     if (value != nullptr && !field.scan(value.get(), info)) {
       ok = false;
       if (!whole)
@@ -67,10 +72,11 @@ gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos,
   return 0;
 }
 
-gint32 tour_key_file_read_in_use_id(gint32 slot) {
+gint32 tour_key_file_read_in_use_id(gint32 slot, bool *free) {
   RecordedTourInfo info{};
   info.id = -1;
-  return read_slot(slot, &info, false) ? info.id : -1;
+  *free = false;
+  return read_slot(slot, &info, false, free) ? info.id : -1;
 }
 
 TOUR_API gint32 tour_key_file_recorded_tour_fetch_recorded_tour(

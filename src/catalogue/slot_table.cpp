@@ -12,8 +12,13 @@
  * slots. */
 
 void tour_slot_table_read(TourSlotTable *table) {
-  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
-    table->id[slot] = tour_key_file_read_in_use_id(slot);
+  table->first_free_slot = -1;
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+    bool free = false;
+    table->id[slot] = tour_key_file_read_in_use_id(slot, &free);
+    if (free && table->first_free_slot < 0)
+      table->first_free_slot = slot;
+  }
 }
 
 gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id) {
