@@ -70,6 +70,11 @@ for m in $modules; do
   depends_on librecordedtour1 "lib${m}1"
   depends_on libtourplatform-sim-dev "lib${m}1"
 done
+# Their headers, with the platform's generic names, in a folder of their own
+# (build_consumers.sh below builds a program of them through pkg-config).
+for h in eventbus.h eventbus_sim.h statuscache.h statuscache_sim.h; do
+  has libtourplatform-sim-dev "usr/include/tourplatform-sim/$h"
+done
 echo "platform modules, each in its package lib<module>1:" $modules
 # The event bus's link to other processes is a module of its own, opened only
 # when EVENTBUS_ADDRESS is set.
