@@ -7,7 +7,9 @@
  * batch of preset events of channel 3 on the held bus (not timed), then
  * releases it and waits until all are handled (timed), so the time is the
  * dispatch of the batch: the bus's copies and the handlers. With the argument
- * n, n subscriptions receive every event (n channels enabled). */
+ * n, n channels (3 onwards) are enabled: the bus matches every event against
+ * their n subscriptions, each naming its channel, and hands it to channel
+ * 3's alone. */
 #include <benchmark/benchmark.h>
 #include <eventbus_sim.h>
 #include <glib.h>
@@ -50,17 +52,18 @@ void count_preset(gpointer, gint32 on_preset) { sink += on_preset; }
 
 void BM_BareHandler(benchmark::State &state) {
   std::vector<std::pair<EventConsumer *, gint32>> subs;
-  for (int c = 0; c < state.range(0); c++) {
+  for (int c = 3; c < 3 + state.range(0); c++) {
     EventConsumer *consumer = event_consumer_new("Consumer");
     SubscribeExpression *x = subscribe_expression_new();
     subscribe_expression_add_key_value(x, "topic0", "PTZController");
     subscribe_expression_add_key_value(x, "topic1", "PTZPresets");
+    subscribe_expression_add_key_value(x, "topic2", ("Channel_" + std::to_string(c)).c_str());
     subs.push_back({consumer, event_consumer_subscribe(consumer, x, bare_handler, nullptr)});
     subscribe_expression_free(x);
   }
   for (auto _ : state)
     dispatch_batch(state);
-  state.SetItemsProcessed(state.iterations() * kBatch * state.range(0));
+  state.SetItemsProcessed(state.iterations() * kBatch);
   for (auto &[consumer, id] : subs) {
     event_consumer_unsubscribe(consumer, id, nullptr);
     event_consumer_free(consumer);
@@ -74,7 +77,7 @@ void BM_PresetHandler(benchmark::State &state) {
     preset_events_init(count_preset, &ud[c], c);
   for (auto _ : state)
     dispatch_batch(state);
-  state.SetItemsProcessed(state.iterations() * kBatch * state.range(0));
+  state.SetItemsProcessed(state.iterations() * kBatch);
   for (int c = 1; c <= IMAGE_SOURCES; c++)
     preset_events_cleanup(c);
 }

@@ -105,11 +105,13 @@ void initialize_subscriber_queue(void);
  * Subscribes @p channel to the preset events ("topic1" = "PTZPresets"),
  * replacing an earlier subscription of that channel.
  *
- * An event goes to the callback of the first enabled channel whose name
- * "Channel_<n>" equals its "topic2"; it needs "topic2", "on_preset" and
- * "PresetToken", and one with the token -1 is dropped. Every enabled channel
- * subscribes to the whole topic, so with k channels enabled each event is
- * delivered k times (see docs/events.md).
+ * The subscription names the channel ("topic2" = "Channel_<n>"), so it
+ * receives the events of this channel alone: an event calls the callback of
+ * its own channel once, however many channels are enabled, and an event of
+ * a channel that is not enabled calls nothing. The handler routes by the
+ * event's "topic2" to the first enabled channel of that name and calls at
+ * most one callback; an event needs "topic2", "on_preset" and
+ * "PresetToken", and one with the token -1 is dropped (see docs/events.md).
  *
  * @param callback  not NULL.
  * @param user_data handed to the callback; the caller's, not NULL, valid
@@ -136,8 +138,9 @@ void tour_moving_events_init(void);
 
 /**
  * Subscribes @p channel to the movement events ("topic1" = "Move"),
- * replacing an earlier subscription of that channel. Routed as the preset
- * events are; an event needs "topic2" and "is_moving".
+ * replacing an earlier subscription of that channel. Subscribed and routed
+ * as the preset events are, so each event calls its channel's callback
+ * once; an event needs "topic2" and "is_moving".
  *
  * @param callback  not NULL.
  * @param user_data handed to the callback; the caller's, not NULL, valid

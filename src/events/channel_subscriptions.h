@@ -3,10 +3,13 @@
 
 /* The per-channel subscriptions shared by the preset and the movement
  * families: a table of IMAGE_SOURCES entries, entry n - 1 for channel n, each
- * with a consumer and a subscription of its own on the event bus, all made
- * with the family's one expression, so that every live entry receives the
- * family's events of every channel. The handler routes each event by its
- * "topic2" text to the first live entry of that channel name.
+ * with a consumer and a subscription of its own on the event bus. Each
+ * subscription names its channel ("topic2" = "Channel_<n>") beside the
+ * family's topic, so that it receives the events of that channel alone, and
+ * an event calls its channel's callback once however many channels are
+ * enabled. The handler still routes each event by its "topic2" text to the
+ * first live entry of that channel name, not by the subscription it came
+ * through.
  *
  * Each family keeps one ChannelFamily in static storage, zero at load, and
  * does its own argument checks, so that they name its module and functions;
@@ -55,8 +58,9 @@ public:
   }
 
   /* Subscribes a new consumer for channel (whose entry the caller has just
-   * disabled) with the pairs topic0 = PTZController, topic1 = topic1, and
-   * fills the entry; the entry takes part in routing from then on. */
+   * disabled) with the pairs topic0 = PTZController, topic1 = topic1 and
+   * topic2 = the channel's name, and fills the entry; the entry takes part
+   * in routing from then on. */
   void enable(Callback callback, gpointer user_data, gint32 channel, const char *topic1,
               EventHandler handler) {
     /* Without a bus (its failure to load is logged once) the channel stays
@@ -69,6 +73,7 @@ public:
     SubscribeExpression *expression = bus->subscribe_expression_new();
     bus->subscribe_expression_add_key_value(expression, "topic0", "PTZController");
     bus->subscribe_expression_add_key_value(expression, "topic1", topic1);
+    bus->subscribe_expression_add_key_value(expression, "topic2", name);
     gint32 id = bus->event_consumer_subscribe(consumer, expression, handler, nullptr);
     /* The entry is filled in one step once the subscription exists, so that
      * neither the handler nor a disable on another thread (a callback may

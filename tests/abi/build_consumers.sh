@@ -6,7 +6,10 @@
 # install or unpacked packages; prefix /usr unless given), once through
 # pkg-config and once through find_package(RecordedTour), runs both, and
 # checks that each is built for the library's machine and loads the tour
-# library of that tree and no other. In a cross build the suite sets CC,
+# library of that tree and no other. When the tree holds the stand-in
+# platform libraries (a build for the simulated platform), it checks that
+# their headers lie in a folder of their own, <includedir>/tourplatform-sim,
+# and builds and runs platform_consumer.c through their pkg-config modules. In a cross build the suite sets CC,
 # PKG_CONFIG, PKG_CONFIG_LIBDIR and CMAKE_TOOLCHAIN_FILE to the target's, and
 # the consumers run through $TOUR_TEST_EMULATOR.
 set -euo pipefail
@@ -54,3 +57,28 @@ cmake -S "$consumer_cmake" -B "$work/cmake-consumer" \
 cmake --build "$work/cmake-consumer" >/dev/null
 check_consumer "$work/cmake-consumer/consumer"
 "${run[@]}" "$work/cmake-consumer/consumer"
+
+# The stand-ins' headers have generic names (eventbus.h, statuscache.h), so
+# they stay out of <includedir> itself: every header of the tree lies in a
+# folder of its own, and the stand-ins' pkg-config modules point into theirs.
+modules=$(sed -n 's/^Requires.private://p' "$libdir/pkgconfig/recordedtour.pc")
+for m in $modules; do
+  [ -e "$libdir/pkgconfig/$m.pc" ] || exit 0 # the device's own platform libraries
+done
+includedir=$root$prefix/include
+loose=$(find "$includedir" -maxdepth 1 -type f -printf '%f\n')
+[ -z "$loose" ] || { echo "headers directly in $includedir: $loose"; exit 1; }
+for h in eventbus.h eventbus_sim.h statuscache.h statuscache_sim.h; do
+  [ -f "$includedir/tourplatform-sim/$h" ] || { echo "missing $includedir/tourplatform-sim/$h"; exit 1; }
+done
+for m in $modules; do
+  cflags=$("$pkg_config" --cflags-only-I "$m") found=
+  for flag in $cflags; do
+    [ "$(realpath -m "${flag#-I}")" = "$(realpath "$includedir/tourplatform-sim")" ] && found=1
+  done
+  [ -n "$found" ] || { echo "pkg-config --cflags $m gives '$cflags', not the stand-ins' folder"; exit 1; }
+done
+"${CC:-gcc}" -std=c99 -Wall -Wextra -pedantic -Werror "$(dirname "$consumer_c")/platform_consumer.c" \
+  -o "$work/platform-consumer" $("$pkg_config" --cflags --libs $modules) -Wl,-rpath-link,"$libdir"
+mkdir -p "$work/statuscache"
+(unset EVENTBUS_ADDRESS; STATUSCACHE_SIM_DIR=$work/statuscache "${run[@]}" "$work/platform-consumer")

@@ -88,6 +88,39 @@ TEST_F(EventBus, MatchesEveryPairOfTheExpression) {
   EXPECT_EQ(any.events, (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
 }
 
+/* The channel subscriptions of the tour library: three pairs, the third
+ * naming one channel. Each receives the events of its own channel name, whole
+ * and exact, and nothing of another channel or of none. */
+TEST_F(EventBus, MatchesTheChannelPairExactly) {
+  Sink one, eleven, three;
+  Subscription a({"topic0", "PTZController", "topic1", "Move", "topic2", "Channel_1"}, collect,
+                 &one);
+  Subscription b({"topic0", "PTZController", "topic1", "Move", "topic2", "Channel_11"}, collect,
+                 &eleven);
+  Subscription c({"topic0", "PTZController", "topic1", "Move", "topic2", "Channel_3"}, collect,
+                 &three);
+  const struct {
+    const char *n, *topic2; /* topic2 NULL: the event has none */
+  } events[] = {
+      {"1", "Channel_1"}, {"2", "Channel_11"}, {"3", "Channel_3"}, {"4", "channel_3"},
+      {"5", "Channel_3 "}, {"6", "Channel_03"}, {"7", "Channel_"}, {"8", ""},
+      {"9", "Channel_111"}, {"10", nullptr},
+  };
+  for (const auto &e : events) {
+    if (e.topic2 != nullptr)
+      publish({"topic0", "PTZController", "topic1", "Move", "topic2", e.topic2, "n", e.n});
+    else
+      publish({"topic0", "PTZController", "topic1", "Move", "n", e.n});
+  }
+  /* The pairs in another order, and another topic of the same channel. */
+  publish({"topic2", "Channel_3", "n", "11", "topic1", "Move", "topic0", "PTZController"});
+  publish({"topic0", "PTZController", "topic1", "PTZPresets", "topic2", "Channel_3", "n", "12"});
+  eventbus_flush();
+  EXPECT_EQ(one.events, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(eleven.events, (std::vector<std::string>{"2"}));
+  EXPECT_EQ(three.events, (std::vector<std::string>{"3", "11"}));
+}
+
 TEST_F(EventBus, ExpressionIsCopiedWhenSubscribing) {
   Sink sink;
   EventConsumer *c = event_consumer_new("test");

@@ -23,11 +23,11 @@
  * channel hands over the other of two user data pointers, so that a
  * callback of an earlier subscription is told apart.
  *
- * Every callback must come from a live subscription of the event's own
- * channel, once per live subscription of its family, with that channel's
- * user data and the value parsed from the event's text (worked out here
- * without GLib); an event that lacks a value or names no live channel calls
- * nothing. The bus's counters must show every delivered event freed exactly
+ * Every callback must come from the live subscription of the event's own
+ * channel, exactly once however many channels of its family are enabled,
+ * with that channel's user data and the value parsed from the event's text
+ * (worked out here without GLib); an event that lacks a value or names no
+ * live channel calls nothing. The bus's counters must show every delivered event freed exactly
  * once and no subscription left after the cleanup. The bus is private to
  * the process. */
 #include <stdint.h>
@@ -151,11 +151,8 @@ void expect_calls(const Values &v, const Live &live, std::vector<Call> &expected
     return;
   const gint64 parsed = tour_fuzz::leading_integer(value->c_str());
   const gint64 argument = family == PRESETS ? tour_fuzz::low_32_bits(parsed) : parsed != 0;
-  /* Every live subscription of the family receives the event. */
-  const int subscriptions =
-      IMAGE_SOURCES - (int)std::count(live[family] + 1, live[family] + IMAGE_SOURCES + 1, 0);
-  for (int i = 0; i < subscriptions; i++)
-    expected.emplace_back(family, channel + 100 * (live[family][channel] - 1), argument, "");
+  /* Only the channel's own subscription receives the event. */
+  expected.emplace_back(family, channel + 100 * (live[family][channel] - 1), argument, "");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 /* What the preset and the movement families share: both run through the
  * same cases, each with its own functions, topic and callback. */
+#include <algorithm>
+
 #include "event_fixture.h"
 
 namespace tour_test {
@@ -48,6 +50,7 @@ TEST_P(EventsChannels, EachChannelHasAConsumerAndSubscriptionOfItsOwn) {
             (Lines{"consumer_new Consumer -> C1", "expression_new -> X1",
                    "expression_add X1 topic0=PTZController",
                    std::string("expression_add X1 topic1=") + f.topic1,
+                   "expression_add X1 topic2=Channel_3",
                    "subscribe C1 X1 user_data=NULL -> #1", "expression_free X1"}));
   /* Enabling again releases the first subscription before making the
    * second. */
@@ -56,6 +59,7 @@ TEST_P(EventsChannels, EachChannelHasAConsumerAndSubscriptionOfItsOwn) {
                    "consumer_new Consumer -> C1", "expression_new -> X1",
                    "expression_add X1 topic0=PTZController",
                    std::string("expression_add X1 topic1=") + f.topic1,
+                   "expression_add X1 topic2=Channel_3",
                    "subscribe C1 X1 user_data=NULL -> #2", "expression_free X1"}));
   EXPECT_EQ(bus_calls([&] { f.disable(3); }),
             (Lines{"unsubscribe C0 #1 -> ok", "consumer_free C0"}));
@@ -74,24 +78,64 @@ TEST_P(EventsChannels, RoutesByTheExactChannelName) {
   for (const auto &c : cases) {
     clear_calls();
     publish(f.event(c.topic2));
-    /* Two subscriptions receive each event: two deliveries. */
     std::vector<CallbackCall> expected;
     if (c.channel != 0)
-      expected = {call(c.channel), call(c.channel)};
+      expected = {call(c.channel)};
     EXPECT_EQ(calls(), expected) << c.topic2;
   }
 }
 
-TEST_P(EventsChannels, OneCallPerDeliveryThroughEachSubscription) {
-  enable(3);
-  enable(5);
-  enable(7);
-  EventBusStats before = bus_stats();
-  publish(f.event("Channel_5"));
-  EXPECT_EQ(calls(), (std::vector<CallbackCall>{call(5), call(5), call(5)}));
-  EventBusStats after = bus_stats();
-  EXPECT_EQ(after.delivered - before.delivered, 3u);
-  EXPECT_EQ(after.freed - before.freed, 3u);
+/* One call per event, whatever else is enabled: an event of an enabled
+ * channel reaches only that channel's subscription (one delivery) and calls
+ * its callback once; an event of a disabled or unknown channel reaches no
+ * subscription. The other family is enabled on every channel throughout, so
+ * its subscriptions must let the family's events pass them by. */
+TEST_P(EventsChannels, OneCallPerEvent) {
+  const Family &other = f.enable == families[0].enable ? families[1] : families[0];
+  int other_ud = 0;
+  for (gint32 n = 1; n <= IMAGE_SOURCES; n++)
+    other.enable(other.record, &other_ud, n);
+  const struct {
+    const char *what;
+    std::vector<gint32> enabled;
+    gint32 then_disabled; /* 0 for none */
+  } setups[] = {
+      {"one", {3}, 0},
+      {"two", {3, 11}, 0},
+      {"all eleven", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0},
+      {"all eleven, then 7 disabled", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 7},
+  };
+  std::vector<std::string> unknown = {"Channel_0", "Channel_12", "channel_3", "Channel_03",
+                                      "Channel_3 ", "Channel_", ""};
+  for (const auto &s : setups) {
+    for (gint32 n : s.enabled)
+      enable(n);
+    if (s.then_disabled != 0)
+      f.disable(s.then_disabled);
+    auto live = [&](gint32 n) {
+      return n != s.then_disabled &&
+             std::find(s.enabled.begin(), s.enabled.end(), n) != s.enabled.end();
+    };
+    std::vector<std::pair<std::string, gint32>> events; /* topic2, channel called or 0 */
+    for (gint32 n = 1; n <= IMAGE_SOURCES; n++)
+      events.emplace_back("Channel_" + std::to_string(n), live(n) ? n : 0);
+    for (const auto &t : unknown)
+      events.emplace_back(t, 0);
+    for (const auto &[topic2, channel] : events) {
+      clear_calls();
+      EventBusStats before = bus_stats();
+      publish(f.event(topic2));
+      EventBusStats after = bus_stats();
+      std::vector<CallbackCall> expected;
+      if (channel != 0)
+        expected = {call(channel)};
+      EXPECT_EQ(calls(), expected) << s.what << ": event of '" << topic2 << "'";
+      EXPECT_EQ(after.delivered - before.delivered, channel != 0 ? 1u : 0u)
+          << s.what << ": deliveries of '" << topic2 << "'";
+    }
+    for (gint32 n : s.enabled)
+      f.disable(n);
+  }
 }
 
 TEST_P(EventsChannels, EnablingAgainReplacesCallbackAndUserData) {
@@ -115,8 +159,10 @@ TEST_P(EventsChannels, RefusedSubscriptionIsNotRoutedAndReleasedLater) {
   enable(5);
   eventbus_sim_refuse_next_subscribe();
   enable(3);
-  /* Channel 3's events still arrive through channel 5's subscription. */
+  /* Channel 3 has no subscription: its events reach no handler. */
+  EventBusStats before = bus_stats();
   publish(f.event("Channel_3"));
+  EXPECT_EQ(bus_stats().delivered - before.delivered, 0u);
   publish(f.event("Channel_5"));
   EXPECT_EQ(calls(), (std::vector<CallbackCall>{call(5)}));
   EXPECT_EQ(bus_calls([&] { f.disable(3); }),
@@ -151,12 +197,15 @@ TEST_P(EventsChannels, SecondTableInitialisationKeepsTheEntries) {
   EXPECT_EQ(calls(), (std::vector<CallbackCall>{call(3)}));
 }
 
+/* A subscription names its channel, so an event without "topic2" matches
+ * none and reaches no handler. */
 TEST_P(EventsChannels, EventWithoutChannelCallsNothing) {
   enable(3);
   Pairs no_topic2 = f.event("Channel_3");
   no_topic2.erase(no_topic2.begin() + 2);
-  EXPECT_EQ(bus_calls([&] { publish(no_topic2); }),
-            (Lines{"get_index topic2 -> -1", "event_free"}));
+  EventBusStats before = bus_stats();
+  EXPECT_EQ(bus_calls([&] { publish(no_topic2); }), Lines{});
+  EXPECT_EQ(bus_stats().delivered - before.delivered, 0u);
   EXPECT_EQ(calls(), std::vector<CallbackCall>{});
 }
 

@@ -21,7 +21,7 @@ exec 3<"$dir/address"
 read -r -t 60 -u 3 EVENTBUS_ADDRESS
 export EVENTBUS_ADDRESS
 
-${TOUR_TEST_EMULATOR:-} "$tourctl" events watch --channel 3 --channel 11 --count 5 >"$dir/watch" &
+${TOUR_TEST_EMULATOR:-} "$tourctl" events watch --channel 3 --channel 11 --count 6 >"$dir/watch" &
 watch=$!
 exec 4<"$dir/watch"
 read -r -t 60 -u 4 ready
@@ -33,11 +33,15 @@ ${TOUR_TEST_EMULATOR:-} "$tourctl" sim event preset 3 2 -1       # dropped: toke
 ${TOUR_TEST_EMULATOR:-} "$tourctl" sim event owner 4294967297 ptz-ui
 ${TOUR_TEST_EMULATOR:-} "$tourctl" sim event preset 11 2
 ${TOUR_TEST_EMULATOR:-} "$tourctl" sim event move 3 -1
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event preset 3 4
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event move 11 0
+${TOUR_TEST_EMULATOR:-} "$tourctl" sim event owner 2 last      # after any second copy
 
 # Two channels watched: each preset or movement event reaches the library
-# through both channels' subscriptions, and its channel's callback twice.
+# through its own channel's subscription alone, and its callback once.
 expected=("owner token=1 owner=ptz-ui" "preset channel=11 on_preset=2"
-  "preset channel=11 on_preset=2" "move channel=3 is_moving=1" "move channel=3 is_moving=1")
+  "move channel=3 is_moving=1" "preset channel=3 on_preset=4" "move channel=11 is_moving=0"
+  "owner token=2 owner=last")
 for want in "${expected[@]}"; do
   read -r -t 60 -u 4 line || { echo "missing: $want"; exit 1; }
   # Each line starts with the time.

@@ -7,9 +7,12 @@
 # checks what they promise: each package holds its part, each stand-in
 # platform library is a runtime package of its own named after its soname
 # with a symbols file, the library's packages and tourctl depend on what they
-# load, a C consumer builds against the unpacked tree through pkg-config and
-# find_package and runs with the unpacked libraries, and the unpacked
-# tourctl runs, with its manual page and bash completion.
+# load, the library's package makes the catalogue's directory, the
+# stand-ins' headers lie in a folder of their own, a C consumer builds
+# against the unpacked tree through pkg-config and find_package and runs
+# with the unpacked libraries (and a simulator through the stand-ins'
+# modules), and the unpacked tourctl runs, with its manual page and bash
+# completion.
 set -euo pipefail
 debs=$(realpath "$1") abi_tests=$(realpath "$2")
 root=$(mktemp -d "${TMPDIR:-/tmp}/tour-debroot-XXXXXX")
@@ -70,6 +73,11 @@ for m in $modules; do
   depends_on librecordedtour1 "lib${m}1"
   depends_on libtourplatform-sim-dev "lib${m}1"
 done
+# Their headers, with the platform's generic names, in a folder of their own
+# (build_consumers.sh below builds a program of them through pkg-config).
+for h in eventbus.h eventbus_sim.h statuscache.h statuscache_sim.h; do
+  has libtourplatform-sim-dev "usr/include/tourplatform-sim/$h"
+done
 echo "platform modules, each in its package lib<module>1:" $modules
 # The event bus's link to other processes is a module of its own, opened only
 # when EVENTBUS_ADDRESS is set.
@@ -91,6 +99,14 @@ for soname in $sonames; do
   depends_on librecordedtour1 "$owner"
 done
 echo "dlopen note of librecordedtour.so.1:" $sonames
+# The library's package makes the catalogue's directory, root's, 0755: the
+# library never creates it, and a fresh install must work once a catalogue
+# is generated.
+entry=$(dpkg-deb -c "$(deb_of librecordedtour1)" | awk '$6 == "./etc/recordedtour/" {print $1, $2}')
+[ "$entry" = "drwxr-xr-x root/root" ] \
+  || fail "librecordedtour1 does not make /etc/recordedtour as root's 0755 directory (${entry:-missing})"
+[ -d "$root/etc/recordedtour" ] || fail "no /etc/recordedtour after unpacking librecordedtour1"
+echo "librecordedtour1 makes /etc/recordedtour: $entry"
 # The library's own package holds only the library.
 others=$(contents librecordedtour1 | grep '\.so' | grep -v librecordedtour || true)
 [ -z "$others" ] || fail "librecordedtour1 ships other libraries: $others"
