@@ -20,10 +20,10 @@
  * callback runs; called from inside the callback itself it does not wait.
  * Two callbacks running at once on two threads must therefore not disable
  * each other's channels. Once a cleanup or disable has returned, the
- * callback is not called again and its user_data may be freed, with one
- * exception: when a callback has ended its own subscription, a later
- * cleanup or disable of it from another thread finds nothing to end and
- * returns at once, without waiting for that callback to return.
+ * callback is not called again and its user_data may be freed. This holds
+ * also when a callback has ended its own subscription: a later cleanup or
+ * disable of it from another thread finds nothing to end, yet still returns
+ * only after that callback has returned.
  *
  * **Logging.** None: an error of the bus when a subscription is ended is
  * dropped, and a subscription the bus refuses simply delivers nothing.
