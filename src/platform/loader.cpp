@@ -20,13 +20,14 @@ void log_failure(const char *soname) {
          why != nullptr ? why : "unknown error");
 }
 
-/* The platform library itself: the copy already loaded in the process when
- * there is one (a program that links it, or an earlier first use), else
- * opened now, locally, so that its names join no other object's lookups. */
-void *open_platform(const char *soname) {
-  void *handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  return handle != nullptr ? handle : dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-}
+/* The platform library itself. dlopen by the soname gives the copy that
+ * the process has loaded already (a program that links it, or an earlier
+ * first use): the dynamic linker matches loaded objects by their names and
+ * soname, and by their file, before it loads anything. So no RTLD_NOLOAD
+ * probe comes first: one that fails still searches the library's
+ * directories, which cost a first use some 30 µs. Opened locally, so that
+ * its names join no other object's lookups. */
+void *open_platform(const char *soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
 
 bool load(Library &lib) {
   const char *soname = lib.soname();
