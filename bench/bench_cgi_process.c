@@ -11,10 +11,11 @@
  *   bench_cgi_process [--pairs N] [--against LIBDIR]
  *
  * --against also runs the request, in the same rounds, on another build of
- * the library: the librecordedtour.so.1 in LIBDIR (through LD_LIBRARY_PATH),
- * e.g. a build of an earlier commit with the same TOUR_DEV_* settings, and
- * prints this build's request over that one; the first uses alternate
- * between the two.
+ * the library: the librecordedtour.so.1 in LIBDIR, e.g. a build of an
+ * earlier commit with the same TOUR_DEV_* settings, and prints this build's
+ * request over that one; the first uses alternate between the two. Both
+ * requests then run with LD_LIBRARY_PATH set, to LIBDIR and to this build's
+ * library directory, so that both pay the same search for their libraries.
  *
  * Needs a build with TOUR_DEV_ETC_DIR and TOUR_DEV_SEM_NAME (the programs
  * then use that catalogue directory and semaphore, not the real ones). */
@@ -69,10 +70,11 @@ static double run(int p, int out_fd, int err_fd, const char *extra) {
   if (err_fd >= 0)
     posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
   pid_t pid;
-  /* REQUEST_AGAINST: this environment, with LD_LIBRARY_PATH=LIBDIR. */
-  char **env = p == REQUEST_AGAINST
-                   ? g_environ_setenv(g_get_environ(), "LD_LIBRARY_PATH", against, TRUE)
-                   : g_strdupv(environ);
+  /* With --against, the two requests find their builds' libraries first. */
+  char **env = g_strdupv(environ);
+  if (against != NULL && (p == REQUEST || p == REQUEST_AGAINST))
+    env = g_environ_setenv(env, "LD_LIBRARY_PATH",
+                           p == REQUEST ? BENCH_LIBRARY_DIR : against, TRUE);
   double t0 = now_us();
   int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, env);
   posix_spawn_file_actions_destroy(&fa);
