@@ -25,8 +25,9 @@ void log_failure(const char *soname) {
  * first use): the dynamic linker matches loaded objects by their names and
  * soname, and by their file, before it loads anything. So no RTLD_NOLOAD
  * probe comes first: one that fails still searches the library's
- * directories, which cost a first use some 30 µs. Opened locally, so that
- * its names join no other object's lookups. */
+ * directories and opens the file, some 10 µs more per first use (twice the
+ * search where the library is missing). Opened locally, so that its names
+ * join no other object's lookups. */
 void *open_platform(const char *soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
 
 bool load(Library &lib) {
