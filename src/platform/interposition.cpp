@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <glib.h>
 #include <link.h>
+#include <pthread.h>
 
 namespace tour_platform {
 namespace {
@@ -60,12 +61,15 @@ GArray *direct_dependencies(const Program &program) {
 }
 
 /* The program and the objects preloaded before its first dependency: fixed
- * once the process has started, so found once. */
+ * once the process has started, so found once. Zero at load. */
 struct StartupObjects {
   Address program;
   GArray *preloaded; /* of Address */
   GArray *dependencies;
 };
+
+StartupObjects startup;
+pthread_once_t startup_once = PTHREAD_ONCE_INIT;
 
 int preloaded_objects(struct dl_phdr_info *info, size_t, void *data) {
   auto *objects = static_cast<StartupObjects *>(data);
@@ -78,22 +82,23 @@ int preloaded_objects(struct dl_phdr_info *info, size_t, void *data) {
   return 0;
 }
 
+/* Kept for the life of the process. */
+void find_startup_objects() {
+  Program program;
+  dl_iterate_phdr(first_object, &program);
+  startup.program = program.base;
+  startup.preloaded = g_array_new(FALSE, FALSE, sizeof(Address));
+  startup.dependencies = direct_dependencies(program);
+  /* Without a dependency found there is no boundary: nothing counts as
+   * preloaded, rather than everything. */
+  if (startup.dependencies->len > 0 && dl_iterate_phdr(preloaded_objects, &startup) == 0)
+    g_array_set_size(startup.preloaded, 0);
+}
+
+/* With pthread_once, which thread checkers see (GLib's g_once they do not). */
 const StartupObjects &startup_objects() {
-  static StartupObjects *objects; /* lives as long as the process */
-  if (g_once_init_enter(&objects)) {
-    Program program;
-    dl_iterate_phdr(first_object, &program);
-    auto *found = g_new0(StartupObjects, 1);
-    found->program = program.base;
-    found->preloaded = g_array_new(FALSE, FALSE, sizeof(Address));
-    found->dependencies = direct_dependencies(program);
-    /* Without a dependency found there is no boundary: nothing counts as
-     * preloaded, rather than everything. */
-    if (found->dependencies->len > 0 && dl_iterate_phdr(preloaded_objects, found) == 0)
-      g_array_set_size(found->preloaded, 0);
-    g_once_init_leave(&objects, found);
-  }
-  return *objects;
+  pthread_once(&startup_once, find_startup_objects);
+  return startup;
 }
 
 } // namespace

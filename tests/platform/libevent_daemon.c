@@ -5,8 +5,7 @@
  * the shared library, and it subscribes to the presets and the movement of
  * channels 1 and 2. libevent's names (event_new, event_free, ...) are then
  * the first in the process's global scope; the library must still free
- * every event of the bus with the bus's own event_free, and the bus must
- * still make its events with its own functions.
+ * every event of the bus with the bus's own event_free.
  *
  * Built twice: linked with libevent ahead of the stand-in bus (a daemon that
  * links both), and linked with libevent alone, the library then opening the
