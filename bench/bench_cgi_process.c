@@ -8,7 +8,14 @@
  * then the objects each maps and its resident memory, and what the first
  * poll and the first event subscription cost in a process.
  *
- *   bench_cgi_process [--pairs N]
+ *   bench_cgi_process [--pairs N] [--against LIBDIR]
+ *
+ * --against also runs the request, in the same rounds, on another build of
+ * the library: the librecordedtour.so.1 in LIBDIR, e.g. a build of an
+ * earlier commit with the same TOUR_DEV_* settings, and prints this build's
+ * request over that one; the first uses alternate between the two. Both
+ * requests then run with LD_LIBRARY_PATH set, to LIBDIR and to this build's
+ * library directory, so that both pay the same search for their libraries.
  *
  * Needs a build with TOUR_DEV_ETC_DIR and TOUR_DEV_SEM_NAME (the programs
  * then use that catalogue directory and semaphore, not the real ones). */
@@ -30,11 +37,13 @@
 
 extern char **environ;
 
-enum { REQUEST, FLOOR_GOBJECT, FLOOR_GLIB, PROGRAMS };
+enum { REQUEST, FLOOR_GOBJECT, FLOOR_GLIB, REQUEST_AGAINST, PROGRAMS };
 static const char *const labels[PROGRAMS] = {"library request", "bare GLib + GObject",
-                                             "bare GLib"};
+                                             "bare GLib", "request, LIBDIR"};
 
 static char *argvs[PROGRAMS][5];
+/* LIBDIR of --against, or NULL. */
+static const char *against;
 
 static double now_us(void) {
   struct timespec t;
@@ -61,13 +70,21 @@ static double run(int p, int out_fd, int err_fd, const char *extra) {
   if (err_fd >= 0)
     posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
   pid_t pid;
+  /* With --against, the two requests find their builds' libraries first. */
+  char **env = g_strdupv(environ);
+  if (against != NULL && (p == REQUEST || p == REQUEST_AGAINST))
+    env = g_environ_setenv(env, "LD_LIBRARY_PATH",
+                           p == REQUEST ? BENCH_LIBRARY_DIR : against, TRUE);
   double t0 = now_us();
-  int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
+  int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, env);
   posix_spawn_file_actions_destroy(&fa);
   int status = 0;
-  if (rc != 0 || waitpid(pid, &status, 0) != pid)
+  if (rc != 0 || waitpid(pid, &status, 0) != pid) {
+    g_strfreev(env);
     return -1;
+  }
   double us = now_us() - t0;
+  g_strfreev(env);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? us : -1;
 }
 
@@ -100,8 +117,11 @@ int main(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; i++)
     if (strcmp(argv[i], "--pairs") == 0)
       pairs = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--against") == 0)
+      against = argv[++i];
   if (pairs < 1)
     pairs = 1;
+  const int programs = against != NULL ? PROGRAMS : REQUEST_AGAINST;
   if (strlen(BENCH_ETC_DIR) == 0 || strlen(BENCH_SEM_NAME) == 0) {
     fprintf(stderr, "bench_cgi_process: needs a build with TOUR_DEV_ETC_DIR and "
                     "TOUR_DEV_SEM_NAME (see docs/benchmarks.md)\n");
@@ -113,7 +133,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "bench_cgi_process: cannot write %s\n", catalogue);
     return 1;
   }
-  argvs[REQUEST][0] = BENCH_REQUEST;
+  argvs[REQUEST][0] = argvs[REQUEST_AGAINST][0] = BENCH_REQUEST;
   argvs[FLOOR_GOBJECT][0] = BENCH_FLOOR_GOBJECT;
   argvs[FLOOR_GLIB][0] = BENCH_FLOOR_GLIB;
   for (int p = FLOOR_GOBJECT; p <= FLOOR_GLIB; p++) {
@@ -121,9 +141,9 @@ int main(int argc, char **argv) {
     argvs[p][2] = (char *)BENCH_SEM_NAME;
   }
 
-  /* The three answer alike, byte for byte. */
+  /* All answer alike, byte for byte. */
   gchar *want = output_of(REQUEST, NULL);
-  for (int p = FLOOR_GOBJECT; p < PROGRAMS; p++) {
+  for (int p = FLOOR_GOBJECT; p < programs; p++) {
     gchar *got = output_of(p, NULL);
     if (want == NULL || got == NULL || strcmp(want, got) != 0) {
       fprintf(stderr, "bench_cgi_process: %s answers differently:\n%s\n---\n%s\n", labels[p],
@@ -136,11 +156,11 @@ int main(int argc, char **argv) {
   double *times[PROGRAMS];
   for (int p = 0; p < PROGRAMS; p++)
     times[p] = g_new(double, pairs);
-  for (int p = 0; p < PROGRAMS; p++) /* warm the page cache */
+  for (int p = 0; p < programs; p++) /* warm the page cache */
     run(p, -1, -1, NULL);
   for (int i = 0; i < pairs; i++)
-    for (int k = 0; k < PROGRAMS; k++) {
-      int p = (i + k) % PROGRAMS;
+    for (int k = 0; k < programs; k++) {
+      int p = (i + k) % programs;
       times[p][i] = run(p, -1, -1, NULL);
       if (times[p][i] < 0) {
         fprintf(stderr, "bench_cgi_process: %s failed\n", labels[p]);
@@ -148,10 +168,10 @@ int main(int argc, char **argv) {
       }
     }
   double med[PROGRAMS];
-  for (int p = 0; p < PROGRAMS; p++)
+  for (int p = 0; p < programs; p++)
     med[p] = median(times[p], pairs);
   printf("%d interleaved rounds, median wall time per process:\n", pairs);
-  for (int p = 0; p < PROGRAMS; p++) {
+  for (int p = 0; p < programs; p++) {
     gchar *report = output_of(p, "--report");
     g_strchomp(report ? report : (report = g_strdup("?")));
     printf("  %-20s %8.1f us  (%s)\n", labels[p], med[p], report);
@@ -159,27 +179,36 @@ int main(int argc, char **argv) {
   }
   printf("ratio to bare GLib + GObject: %.3f (goal 1.15)\n", med[REQUEST] / med[FLOOR_GOBJECT]);
   printf("ratio to bare GLib:           %.3f\n", med[REQUEST] / med[FLOOR_GLIB]);
+  if (against != NULL)
+    printf("ratio to the request on %s: %.3f (its ratio to bare GLib + GObject %.3f)\n",
+           against, med[REQUEST] / med[REQUEST_AGAINST],
+           med[REQUEST_AGAINST] / med[FLOOR_GOBJECT]);
 
   /* First uses, each in a fresh process. */
   gchar *store = g_build_filename(g_get_tmp_dir(), "bench-cgi-process-sc-XXXXXX", NULL);
   if (g_mkdtemp(store) != NULL) {
     g_setenv("STATUSCACHE_SIM_DIR", store, TRUE);
     g_unsetenv("EVENTBUS_ADDRESS");
-    argvs[REQUEST][0] = BENCH_FIRST_USE;
-    double cost[4][64];
-    int runs = pairs < 64 ? pairs : 64, ok = 0;
-    for (int i = 0; i < runs; i++) {
-      gchar *line = output_of(REQUEST, NULL);
-      if (line != NULL && sscanf(line, "%lf %lf %lf %lf", &cost[0][ok], &cost[1][ok],
-                                 &cost[2][ok], &cost[3][ok]) == 4)
-        ok++;
+    argvs[REQUEST][0] = argvs[REQUEST_AGAINST][0] = BENCH_FIRST_USE;
+    /* With --against, the processes alternate between the two builds. */
+    const int builds = against != NULL ? 2 : 1;
+    double cost[2][4][64];
+    int runs = pairs < 64 ? pairs : 64, ok[2] = {0, 0};
+    for (int i = 0; i < runs * builds; i++) {
+      int b = i % builds;
+      double *c = &cost[b][0][0];
+      gchar *line = output_of(b == 0 ? REQUEST : REQUEST_AGAINST, NULL);
+      if (line != NULL && sscanf(line, "%lf %lf %lf %lf", &c[ok[b]], &c[64 + ok[b]],
+                                 &c[128 + ok[b]], &c[192 + ok[b]]) == 4)
+        ok[b]++;
       g_free(line);
     }
-    if (ok > 0)
-      printf("first use, median of %d processes: poll %.1f us (then %.1f us), "
-             "subscription %.1f us (then %.1f us)\n",
-             ok, median(cost[0], ok), median(cost[1], ok), median(cost[2], ok),
-             median(cost[3], ok));
+    for (int b = 0; b < builds; b++)
+      if (ok[b] > 0)
+        printf("first use%s, median of %d processes: poll %.1f us (then %.1f us), "
+               "subscription %.1f us (then %.1f us)\n",
+               b == 0 ? "" : ", LIBDIR", ok[b], median(cost[b][0], ok[b]),
+               median(cost[b][1], ok[b]), median(cost[b][2], ok[b]), median(cost[b][3], ok[b]));
     gchar *cmd = g_strdup_printf("rm -rf '%s'", store);
     if (system(cmd) != 0)
       fprintf(stderr, "bench_cgi_process: cannot remove %s\n", store);

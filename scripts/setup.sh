@@ -25,14 +25,15 @@ build_packages=(
 # sanitizers' and memcheck's tools, the licence and package checks, the
 # man-page viewer and bash-completion of the tourctl tests, the jquery that
 # the reference's package links to, the web server and client of the CGI
-# example's test, and the locale tools of the locale tests.
+# example's test, the locale tools of the locale tests, and libevent for the
+# test of a daemon that links it beside the library.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
   libxml2-utils libxml2-dev python3 dbus-daemon
   valgrind abigail-tools
   lintian reuse man-db groff-base bash-completion
-  libjs-jquery lighttpd curl locales
+  libjs-jquery lighttpd curl locales libevent-dev
 )
 packages=("${build_packages[@]}" "${test_packages[@]}")
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.
@@ -54,10 +55,11 @@ for a in "${arches[@]}"; do
   # Host side: the cross compilers and the emulator the tests run under.
   packages+=(crossbuild-essential-"$a" dpkg-dev qemu-user)
   # Target side: what the library and its tests link (GLib, GoogleTest,
-  # libxml2 of the CGI tests), and the run-time libraries that the test
-  # programs load under the emulator (C++, ASan, UBSan).
+  # libxml2 of the CGI tests, libevent of the platform tests), and the
+  # run-time libraries that the test programs load under the emulator (C++,
+  # ASan, UBSan).
   packages+=(libglib2.0-dev:"$a" libgtest-dev:"$a" libgmock-dev:"$a" libstdc++6:"$a"
-    libxml2-dev:"$a" libasan8:"$a" libubsan1:"$a")
+    libxml2-dev:"$a" libevent-dev:"$a" libasan8:"$a" libubsan1:"$a")
 done
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,6 +3,8 @@
 
 #include "platform/loader.h"
 
+#include "platform/interposition.h"
+
 #include <dlfcn.h>
 #include <string.h>
 #include <syslog.h>
@@ -18,6 +20,16 @@ void log_failure(const char *soname) {
          why != nullptr ? why : "unknown error");
 }
 
+/* The platform library itself. dlopen by the soname gives the copy that
+ * the process has loaded already (a program that links it, or an earlier
+ * first use): the dynamic linker matches loaded objects by their names and
+ * soname, and by their file, before it loads anything. So no RTLD_NOLOAD
+ * probe comes first: one that fails still searches the library's
+ * directories and opens the file, some 10 µs more per first use (twice the
+ * search where the library is missing). Opened locally, so that its names
+ * join no other object's lookups. */
+void *open_platform(const char *soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
+
 bool load(Library &lib) {
   const char *soname = lib.soname();
   void *handle = nullptr;
@@ -25,24 +37,30 @@ bool load(Library &lib) {
   gsize i = 0;
   for (; lib.functions[i] != nullptr; i++) {
     const char *name = lib.functions[i];
-    void *p = dlsym(RTLD_DEFAULT, name);
-    if (p == nullptr) {
+    /* A definition of the program's own, or of a preloaded object, is a
+     * deliberate interposition and wins, as with a link-time dependency;
+     * any other that the global scope holds (another library's function of
+     * the same name, such as libevent's event_free) is not the platform's. */
+    void *global = dlsym(RTLD_DEFAULT, name);
+    if (global != nullptr && origin_of(global) != Origin::other) {
+      found[i] = global;
+      continue;
+    }
+    if (handle == nullptr) {
+      handle = open_platform(soname);
       if (handle == nullptr) {
-        handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-          log_failure(soname);
-          return false;
-        }
-      }
-      dlerror(); /* a NULL from dlsym is told apart by dlerror alone */
-      p = dlsym(handle, name);
-      if (p == nullptr) {
         log_failure(soname);
-        dlclose(handle);
         return false;
       }
     }
-    found[i] = p;
+    dlerror(); /* a NULL from dlsym is told apart by dlerror alone */
+    void *own = dlsym(handle, name);
+    if (own == nullptr) {
+      log_failure(soname);
+      dlclose(handle);
+      return false;
+    }
+    found[i] = own;
   }
   memcpy(lib.table, found, i * sizeof found[0]);
   /* An opened library stays for the life of the process: its functions are

@@ -4,13 +4,17 @@
 /* Loads a platform library on first use and resolves its functions into a
  * table of the library's own, once per process and thread-safely.
  *
- * Each function is looked up in the global scope first (dlsym with
- * RTLD_DEFAULT), so that a definition of the program's own, or of a library
- * it preloads or links, wins as it would with a link-time dependency. Only a
- * function missing there is taken from the platform library, opened by its
- * soname with RTLD_NOW | RTLD_LOCAL. A library that cannot be opened, or
- * that lacks a function, is logged once at LOG_ERR and never tried again:
- * the table then stays unusable for the rest of the process. */
+ * Each function is taken from the platform library itself, opened by its
+ * soname with RTLD_NOW | RTLD_LOCAL: the copy already loaded in the process
+ * when there is one (the dynamic linker gives that), else a new one. Only a
+ * deliberate interposition comes first: when the global scope (dlsym with
+ * RTLD_DEFAULT) gives a definition that lies in the program itself or in an
+ * object preloaded at start (platform/interposition.h), that one is used, as
+ * it would be with a link-time dependency. Any other definition there, such
+ * as another library's function of the same name, is passed over. A library
+ * that cannot be opened, or that lacks a function, is logged once at
+ * LOG_ERR and never tried again: the table then stays unusable for the rest
+ * of the process. */
 #pragma once
 
 #include <glib.h>
