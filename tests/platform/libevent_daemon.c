@@ -78,15 +78,13 @@ static int seen(const Receiver *r, int value) {
   return 0;
 }
 
-/* Each event of an enabled channel reached that channel's callback, at least
- * once, and no other. (With one subscription per channel receiving every
- * event of its family, an event is delivered once per enabled channel, each
- * copy to its own channel; with subscriptions that name their channel, once.) */
+/* Each event of an enabled channel reached that channel's callback exactly
+ * once, and no other: each subscription names its channel. */
 static void check_deliveries(void) {
   for (int channel = 1; channel <= CHANNELS; channel++) {
     const Receiver *p = &presets[channel], *m = &movements[channel];
-    CHECK(p->calls >= ROUNDS && p->calls <= MAX_CALLS);
-    CHECK(m->calls >= ROUNDS && m->calls <= MAX_CALLS);
+    CHECK(p->calls == ROUNDS);
+    CHECK(m->calls == ROUNDS);
     for (int round = 0; round < ROUNDS; round++)
       if (!seen(p, preset_value(channel, round))) {
         fprintf(stderr, "channel %d: preset %d not delivered\n", channel,
@@ -152,7 +150,9 @@ int main(void) {
   }
   standin_bus_stats(&stats);
   CHECK(stats.published == 2 * ROUNDS * (CHANNELS + 1));
-  CHECK(stats.delivered > 0);
+  /* One copy per event of an enabled channel, none of the channel that
+   * nothing subscribed to. */
+  CHECK(stats.delivered == 2 * ROUNDS * CHANNELS);
   /* Every copy delivered was freed by the bus's own event_free. */
   CHECK(stats.freed == stats.delivered);
   CHECK(stats.bad_frees == 0);
