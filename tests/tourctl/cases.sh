@@ -399,9 +399,10 @@ catalogue)
 0 | delete 9       | =deleted slot 9 | -
 0 | create --name Last | =created slot 9 id 9 | -
 
-# No directory: init says which.
+# No directory: init says which, after the library's warning that the
+# catalogue lock's file cannot be made there.
 ! | rm -rf "$root/etc"
-1 | init           | - | =tourctl: cannot write catalogue $conf: directory $root/etc does not exist
+1 | init           | - | =log 4: Failed to open catalogue lock '$root/etc/recordedtour.lock', No such file or directory\ntourctl: cannot write catalogue $conf: directory $root/etc does not exist
 TABLE
   ;;
 display)
