@@ -69,8 +69,9 @@ TEST_P(ForkDuringOperations, EveryChildFinishesItsOwnOperation) {
     int code = exit_within(pid, 10s);
     hung += code == -1;
     finished += code == 0;
-    if (GetParam()) /* without init nothing keeps the thread from overwriting it */
+    if (GetParam()) { /* without init nothing keeps the thread from overwriting it */
       EXPECT_EQ(stored(1, "camera"), std::to_string(100 + k)) << "the child's change";
+    }
   }
   stop = true;
   busy.join();
