@@ -41,7 +41,8 @@
  *   when the semaphore cannot be opened or made;
  * - "Not using semaphore '<path>', <reason>" (LOG_WARNING) from
  *   tour_key_file_init(), when the semaphore's file is not to be trusted (a
- *   link, not a regular file, another user's, writable by group or others):
+ *   link, not a regular file, another user's, writable by group or others,
+ *   or in a directory that others may write and that is not sticky):
  *   the catalogue lock alone then excludes the other processes;
  * - "Failed to open catalogue lock '<path>', <reason>" (LOG_WARNING), once
  *   per tour_key_file_init(), when the lock file cannot be opened or made,

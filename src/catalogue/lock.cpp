@@ -291,13 +291,20 @@ void distrust_semaphore(const char *path, const char *reason) {
  * checked on that descriptor; only then does sem_open open it by its name,
  * and the name must still lead to the file that was checked. A file that
  * belongs to this process's user or to root cannot be removed or renamed
- * by anyone else in the sticky /dev/shm, so the name still leads to it
- * while sem_open runs. A missing file is made by sem_open with O_EXCL, so
- * that it is surely ours; if another process made it first, it is checked
- * as any other. */
+ * by anyone else in a sticky directory such as /dev/shm (checked too), so
+ * the name still leads to it while sem_open runs. A missing file is made by
+ * sem_open with O_EXCL, so that it is surely ours; if another process made
+ * it first, it is checked as any other. */
 sem_t *open_trusted_semaphore() {
   const char *name = tour_sem_name();
   tour::owned_str path(tour_sem_file_path());
+  tour::owned_str dir(g_path_get_dirname(path.get()));
+  struct stat in;
+  if (stat(dir.get(), &in) == 0 && (in.st_mode & 022) != 0 &&
+      (in.st_mode & S_ISVTX) == 0) {
+    distrust_semaphore(path.get(), "in a directory where others may replace it");
+    return nullptr;
+  }
   for (int attempt = 0; attempt < 3; attempt++) {
     tour::unique_fd fd(
         open(path.get(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));

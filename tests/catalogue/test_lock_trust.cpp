@@ -264,6 +264,32 @@ TEST_F(LocalUser, WithoutEitherLockNothingIsWritten) {
   rmdir(sem_file(box).c_str());
 }
 
+/* A semaphore's file can be checked only where no one else can replace it
+ * between the check and sem_open: in a directory that others may write, it
+ * must be sticky, as /dev/shm is. Moved through the test seam to one that
+ * is not, the semaphore is not used, and the lock file alone excludes. */
+TEST_F(LocalUser, ASemaphoreInADirectoryOthersMayWriteIsNotUsed) {
+  const std::string dir = box.root() + "/shm";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  tour_lock_override(dir.c_str(), kTestTakeoverMs, TRUE);
+  generate();
+  tour_key_file_init();
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_WARNING, "Not using semaphore '" + dir + "/sem." +
+                                                    box.sem_name() +
+                                                    "', in a directory where others may "
+                                                    "replace it"}}));
+  EXPECT_EQ(semaphore_value(box.sem_name()), -1) << "not even made";
+  EXPECT_EQ(set_camera(0, 4), 0) << "under the lock file alone";
+  EXPECT_EQ(stored(0, "camera"), "4");
+  tour_key_file_finalize();
+  ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+  tour_key_file_init();
+  EXPECT_EQ(log_count(LOG_WARNING, "Failed to create semaphore"), 0);
+  EXPECT_EQ(semaphore_value(box.sem_name()), 1) << "sticky: used";
+}
+
 /* A program of another user on root's catalogue, as a CGI that the web
  * server runs as its own user: it may open neither root's lock file nor
  * root's semaphore. It reads the catalogue, and refuses to write. */
