@@ -191,9 +191,14 @@ TEST_F(LocalUser, NothingAtTheSemaphoresNameHangsDelaysOrUnlocksRootsOperations)
     SCOPED_TRACE(c.what);
     std::filesystem::remove(box.catalogue_path());
     generate();
+    /* Whatever a killed run of another process that had this one's PID
+     * left behind under the names. */
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    sem_unlink(target_name.c_str());
     {
       PlantedByNobody nobody(c.plant);
-      ASSERT_TRUE(nobody.planted()) << "nobody could not plant it";
+      ASSERT_TRUE(nobody.planted()) << "nobody could not plant it at " << path;
       const std::vector<LogLine> expected_log{
           {LOG_WARNING, "Not using semaphore '" + path + "', " + c.reason}};
       int go[2];
@@ -219,7 +224,6 @@ TEST_F(LocalUser, NothingAtTheSemaphoresNameHangsDelaysOrUnlocksRootsOperations)
       for (int i = 0; i < kSets; i++)
         lost += stored(10 + i, writer_key(w)) != writer_value(w, i);
     EXPECT_EQ(lost, 0) << "updates lost of " << kWriters * kSets;
-    std::error_code ec;
     std::filesystem::remove(path, ec);
     sem_unlink(target_name.c_str());
   }
