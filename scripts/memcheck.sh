@@ -30,6 +30,9 @@ options=(
   --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite
   --trace-children=yes "--trace-children-skip=/usr/*,/bin/*,/sbin/*,$untraced"
   --suppressions="$PWD/tests/memcheck/tools.supp" --num-callers=40
+  # No gdbserver: its FIFOs in /tmp, made for a test's child that then
+  # becomes user nobody, could not be removed by it, which it would log.
+  --vgdb=no
 )
 # GLib's slice allocator keeps freed blocks in its own caches, where memcheck
 # cannot see them; with always-malloc every block goes back to malloc.
@@ -39,8 +42,17 @@ export G_SLICE=always-malloc G_DEBUG=gc-friendly
 #   CatalogueCrashTest: kills writers at most 8 ms after they start, before
 #   a writer under memcheck has begun a single rewrite; killed processes are
 #   not leak-checked in any case.
-excluded='^CatalogueCrashTest\.'
-ctest --test-dir "$build" -N -R "$excluded" | sed -n 's/^ *Test *#[0-9]*: /memcheck: left out (timed for native speed): /p'
+#   Catalogue/ForkDuringOperations: forks children while another thread of
+#   the test runs catalogue operations. In a child, what only that thread
+#   points to, from its stack and its thread-local storage (its std::thread
+#   state, GLib's per-thread slice memory), is unreachable, since the
+#   thread does not exist there, and memcheck counts it as definitely lost
+#   although nothing leaks; the same fork paths, from a process without
+#   other threads, run in the other locking tests.
+excluded='^CatalogueCrashTest\.|^Catalogue/ForkDuringOperations\.'
+ctest --test-dir "$build" -N -R '^CatalogueCrashTest\.' | sed -n 's/^ *Test *#[0-9]*: /memcheck: left out (timed for native speed): /p'
+ctest --test-dir "$build" -N -R '^Catalogue/ForkDuringOperations\.' |
+  sed -n 's/^ *Test *#[0-9]*: /memcheck: left out (its forked children lose the pointers of a thread they do not have): /p'
 # ctest looks for its own log per test and says it is missing: the logs are
 # ours, per process, and are read below.
 status=0

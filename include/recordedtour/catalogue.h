@@ -4,7 +4,7 @@
 /**
  * @file recordedtour/catalogue.h
  * @brief The tour catalogue: ten tour slots in a key file, every operation
- * atomic across processes under one named semaphore.
+ * atomic across processes under a lock file and a named semaphore.
  *
  * The catalogue is the GLib key file `/etc/recordedtour/recordedtour.conf`
  * (a development build may move it, see CONTRIBUTING.md). Slot N is the group
@@ -14,25 +14,43 @@
  * their first word); *free* when its id is empty.
  *
  * **Locking, threads, blocking.** Every operation runs on the caller's thread
- * and holds, for its whole length, a mutex of the process, then the
- * catalogue lock (an exclusive flock(2) on the semaphore's file,
- * `/dev/shm/sem.RECORDED_TOUR_SEM`, which the kernel releases when its holder
- * dies), then the semaphore `RECORDED_TOUR_SEM` that tour_key_file_init()
- * opened. The waits for the mutex and the lock have no bound, so every
- * operation may block while another thread or process works on the
- * catalogue. Holding the lock, an operation waits for the semaphore at most
- * 5 seconds: a semaphore still taken then was left by a holder that died
- * inside an operation, and is taken over (logged). Each operation loads the
- * file afresh and writes its whole change back in one atomic replacement of
- * the file (made anew with mode 0666 less the umask; generate's with 0600)
- * before it returns. Never call an operation from a signal handler, or from a
- * process that was forked while another thread held the mutex.
+ * and holds, for its whole length, a mutex of the process, then, after
+ * tour_key_file_init(), the catalogue lock (an exclusive flock(2) on the lock
+ * file `/etc/recordedtour/recordedtour.lock` beside the catalogue, which the
+ * kernel releases when its holder dies), then the semaphore
+ * `RECORDED_TOUR_SEM`, which older versions of the library take alone. The
+ * lock file is used only when it is a regular file of the process's user or
+ * root that no one else may open, the semaphore only when its file
+ * (`/dev/shm/sem.RECORDED_TOUR_SEM`) is a regular file of that user or root
+ * that no one else may write: nothing another user can put there makes an
+ * operation hang, wait for a takeover or run without a cross-process lock.
+ * The waits for the mutex and the lock have no bound, so every operation may
+ * block while another thread or process works on the catalogue. Holding the
+ * lock, an operation waits for the semaphore at most 5 seconds: a semaphore
+ * still taken then was left by a holder that died inside an operation, and
+ * is taken over (logged). A process that called tour_key_file_init() but has
+ * neither lock reads the catalogue and refuses to write it. Each operation
+ * loads the file afresh and writes its whole change back in one atomic
+ * replacement of the file (made anew with mode 0666 less the umask;
+ * generate's with 0600) before it returns. fork(2) may be called from any
+ * thread: it waits for an operation that another thread is running, and the
+ * child's operations work. Never call an operation from a signal handler.
  *
  * **Logging.** Through syslog(3), under the caller's openlog settings:
- * - "Failed to create semaphore" (LOG_WARNING) from tour_key_file_init();
+ * - "Failed to create semaphore" (LOG_WARNING) from tour_key_file_init(),
+ *   when the semaphore cannot be opened or made;
+ * - "Not using semaphore '<path>', <reason>" (LOG_WARNING) from
+ *   tour_key_file_init(), when the semaphore's file is not to be trusted (a
+ *   link, not a regular file, another user's, writable by group or others,
+ *   or in a directory that others may write and that is not sticky):
+ *   the catalogue lock alone then excludes the other processes;
  * - "Failed to open catalogue lock '<path>', <reason>" (LOG_WARNING), once
- *   per tour_key_file_init(), when the semaphore's file cannot be opened: the
- *   operations then wait for the semaphore without a bound;
+ *   per tour_key_file_init(), when the lock file cannot be opened or made,
+ *   or is refused (a link, not a regular file, another user's, open to group
+ *   or others): the operations then wait for the semaphore without a bound;
+ * - "Failed writing to file '<path>', no cross-process lock held" (LOG_ERR)
+ *   when an operation would write after tour_key_file_init() had neither
+ *   the lock nor the semaphore: the write is refused;
  * - "Semaphore '<name>' still taken after <bound> ms under the catalogue lock;
  *   its holder died inside an operation, taking it over" (LOG_WARNING);
  * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
@@ -114,32 +132,39 @@ typedef struct {
 #define RECORDED_TOUR_PARAM_SIZE 268
 
 /**
- * Opens (creating it if need be, mode 0700, value 1) the semaphore
- * `RECORDED_TOUR_SEM` that makes the operations atomic across processes, and
- * the catalogue lock in front of it (the semaphore's file, opened
- * close-on-exec; a forked child drops its inherited copy without unlocking
- * it and opens its own at its first operation).
+ * Opens the two locks that make the operations atomic across processes: the
+ * catalogue lock, the lock file `/etc/recordedtour/recordedtour.lock`
+ * (made with mode 0600 if it is missing, opened read-only, close-on-exec,
+ * without following a link; a forked child drops its inherited copy without
+ * unlocking it and opens its own at its first operation), and the semaphore
+ * `RECORDED_TOUR_SEM` (made if need be, mode 0700, value 1).
  *
  * Call it once before the other operations. A repeated call replaces the
- * handle. If it fails, or is never called, the operations serialise only the
- * threads of this process. Because of the fixed mode, only the user who
- * created the semaphore (root on the camera) can open it: a program of
- * another user gets the failure below and runs without the cross-process
- * lock, which is safe for reads only (see docs/operating.md).
+ * handles. Without either lock the operations still serialise the threads of
+ * this process; an operation that would write then fails, since nothing
+ * keeps another process from writing at the same time. If it is never
+ * called (or after tour_key_file_finalize()), the operations run without the
+ * cross-process locks and do write: the caller chose to. Only root can make
+ * the lock file in `/etc/recordedtour`, and because of the fixed modes only
+ * their user (root on the camera) can open the two: a program of another
+ * user gets the warnings below and reads only (see docs/operating.md).
  *
- * Logs "Failed to create semaphore" at LOG_WARNING when sem_open fails, and
- * "Failed to open catalogue lock '<path>', <reason>" at LOG_WARNING when the
- * lock cannot be opened (the operations then wait for the semaphore without
- * a bound). Takes the process's catalogue mutex, so it waits for a running
- * operation.
+ * Logs "Failed to create semaphore" at LOG_WARNING when the semaphore cannot
+ * be opened or made, "Not using semaphore '<path>', <reason>" at LOG_WARNING
+ * when its file is not to be trusted (the catalogue lock alone then
+ * excludes), and "Failed to open catalogue lock '<path>', <reason>" at
+ * LOG_WARNING when the lock file cannot be opened or made or is refused
+ * (the operations then wait for the semaphore without a bound, and try the
+ * lock file again each time). Takes the process's catalogue mutex, so it
+ * waits for a running operation.
  */
 void tour_key_file_init(void);
 
 /**
  * Closes the semaphore handle and the catalogue lock that
- * tour_key_file_init() opened (the semaphore itself stays); later operations
- * run without the cross-process lock. Does nothing without a handle. Takes
- * the process's catalogue mutex.
+ * tour_key_file_init() opened (the semaphore and the lock file themselves
+ * stay); later operations run without the cross-process locks, as before
+ * init. Takes the process's catalogue mutex.
  */
 void tour_key_file_finalize(void);
 

@@ -13,6 +13,8 @@
 #define TOUR_ETC_DIR "/etc/recordedtour"
 #define TOUR_TMP_DIR "/tmp"
 #define TOUR_SEM_NAME "RECORDED_TOUR_SEM"
+/* The file that the catalogue lock locks, beside the catalogue. */
+#define TOUR_LOCK_FILE_NAME "recordedtour.lock"
 /* Where the C library keeps the files of named semaphores. */
 #define TOUR_SEM_DIR "/dev/shm"
 /* How long the holder of the catalogue lock waits for the semaphore before it
@@ -30,8 +32,12 @@ const char *tour_sem_name(void);
 /* The catalogue file, newly allocated (g_free). */
 char *tour_catalogue_path(void);
 
-/* The file of the catalogue semaphore, "<TOUR_SEM_DIR>/sem.<name>", which the
- * catalogue lock locks; newly allocated (g_free). */
+/* The catalogue lock's file, "<etc dir>/recordedtour.lock"; newly allocated
+ * (g_free). */
+char *tour_lock_file_path(void);
+/* The file of the catalogue semaphore, "<TOUR_SEM_DIR>/sem.<name>", whose
+ * owner and mode decide whether the semaphore is used; newly allocated
+ * (g_free). */
 char *tour_sem_file_path(void);
 /* The takeover bound in milliseconds. */
 gint64 tour_takeover_bound_ms(void);

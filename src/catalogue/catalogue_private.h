@@ -65,6 +65,9 @@ gboolean tour_key_file_save(void);
  * tour_key_file_save. */
 gboolean tour_key_file_set_value(gint32 slot, const char *key,
                                  const char *value);
+/* In a forked child, from its atfork handler: forgets the parent's working
+ * copy without calling into GLib; the child's first load frees it. */
+void tour_key_file_forget_in_child(void);
 
 /* ---- Slot reads (slot_read.cpp). ---- */
 
@@ -111,8 +114,8 @@ gint32 tour_slot_table_lowest_free(const TourSlotTable *table);
 /* ---- The locking frame (lock.cpp). ---- */
 
 /* Held for the whole of an exported operation: the process-local mutex,
- * then, if there is a semaphore handle, the catalogue lock (when it could be
- * opened) and the semaphore. entered() is FALSE only when a wait failed for
+ * then, between init and finalize, the catalogue lock (when its file could
+ * be opened and trusted) and the semaphore (when it could be). entered() is FALSE only when a wait failed for
  * another reason than a signal; the operation then must not run. */
 class TourCatalogueFrame {
 public:
@@ -128,6 +131,12 @@ private:
   bool taken_over_ = false; /* the semaphore was taken over from a dead holder */
   int locked_fd_ = -1;      /* the catalogue lock held, or -1 */
 };
+
+/* Whether the current frame may write the catalogue: FALSE, logged, when
+ * init was called but neither the catalogue lock nor the semaphore could be
+ * had, so that nothing excludes the other processes. Called by every write
+ * inside the frame. */
+gboolean tour_catalogue_may_write(void);
 
 /* Runs body inside the frame after a fresh load of the catalogue; when the
  * frame cannot be entered or the load fails, gives load_failure instead. */

@@ -37,7 +37,7 @@ TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
   tour_assert(group_prefix != NULL);
   tour_assert(keys != NULL);
   TourCatalogueFrame frame;
-  if (!frame.entered())
+  if (!frame.entered() || !tour_catalogue_may_write())
     return FALSE;
   tour::owned_str path(tour_catalogue_path());
   owned_string text = fresh_layout(group_prefix, group_count, keys);

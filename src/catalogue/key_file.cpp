@@ -20,6 +20,9 @@
 namespace {
 
 GKeyFile *cached;
+/* A forked child's copy of its parent's working copy, set aside in the
+ * child's atfork handler and freed by its first load. */
+GKeyFile *inherited;
 
 using tour::owned_str;
 using tour::owned_error;
@@ -103,7 +106,17 @@ bool read_catalogue(const char *path, CatalogueText *text, char **why) {
 
 } // namespace
 
+void tour_key_file_forget_in_child(void) {
+  if (cached != nullptr)
+    inherited = cached;
+  cached = nullptr;
+}
+
 gboolean tour_key_file_load(void) {
+  if (inherited != nullptr) {
+    g_key_file_free(inherited);
+    inherited = nullptr;
+  }
   if (cached != nullptr)
     g_key_file_free(cached);
   cached = g_key_file_new();
@@ -165,7 +178,7 @@ gboolean tour_key_file_put_value(gint32 slot, const char *key,
 
 gboolean tour_key_file_save(void) {
   GKeyFile *key_file = nullptr;
-  if (!tour_key_file_get(&key_file))
+  if (!tour_catalogue_may_write() || !tour_key_file_get(&key_file))
     return FALSE;
   gsize length = 0;
   owned_str data(g_key_file_to_data(key_file, &length, nullptr));

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,14 +22,20 @@
 /* Three locks, always taken in this order and released in the reverse one:
  *
  * - The process mutex serialises the threads of this process, with or
- *   without a semaphore, and guards the handles below: init and finalize
+ *   without the locks below, and guards their handles: init and finalize
  *   take it too, so no operation uses a handle that is being closed. It must
  *   come first, because the catalogue lock belongs to an open file
  *   description, which all threads share.
- * - The catalogue lock: an exclusive flock(2) on the semaphore's own file, a
- *   lock of the open file description. The kernel releases it when its
- *   holder dies.
- * - The named semaphore, which every version of the library takes.
+ * - The catalogue lock: an exclusive flock(2) on the lock file beside the
+ *   catalogue, a lock of the open file description. The kernel releases it
+ *   when its holder dies. The file lies in the catalogue's directory, where
+ *   only root can make it, and is used only when it is a regular file of
+ *   this process's user (or root) that no one else may open: whoever can
+ *   open it can hold it.
+ * - The named semaphore, which every version of the library takes. Its file
+ *   lies in a directory that every user may write, so it is used only when
+ *   that file belongs to this process's user (or root) and no one else may
+ *   write it: anyone else's could be held for ever.
  *
  * A process that holds the catalogue lock and still finds the semaphore
  * taken after the takeover bound knows that the semaphore's holder died
@@ -40,81 +47,130 @@ namespace {
  * checker sees its hand-over, and cannot see GLib's, which waits on futexes
  * inside the uninstrumented GLib. */
 pthread_mutex_t frame_mutex = PTHREAD_MUTEX_INITIALIZER;
-sem_t *semaphore; /* NULL: no handle, operations run without it */
+/* Between init and finalize: the operations are to exclude other processes,
+ * and do not write without a lock that does. */
+bool initialised;
+sem_t *semaphore; /* a trusted semaphore, or NULL: operations run without it */
 
-/* The descriptor of the semaphore's file, and the file it was opened on. */
+/* The descriptor of the lock file, and the file it was opened on. */
 int lock_fd = -1;
-bool lock_known; /* init opened the file: lock_dev and lock_ino are set */
 dev_t lock_dev;
 ino_t lock_ino;
-bool lock_warned; /* the open failure was logged since the last init */
+bool lock_warned; /* the lock file's failure was logged since the last init */
+/* The current frame may write: it holds the catalogue lock or the
+ * semaphore, or runs before init or after finalize, where the caller chose
+ * to go without them. */
+bool frame_may_write;
 
 pthread_once_t atfork_once = PTHREAD_ONCE_INIT;
 
-/* A forked child shares the parent's open file description, and with it
- * the parent's hold on the catalogue lock. It closes its descriptor without
- * unlocking (an unlock would release the parent's hold), so that the lock
- * ends with the parent; its first operation opens the file again. */
-void close_in_child() {
-  if (lock_fd >= 0)
+/* A path, quoted in a log line as a C string literal would write it. */
+class Escaped {
+public:
+  explicit Escaped(const char *text) : text_(g_strescape(text, nullptr)) {}
+  const char *get() const { return text_.get(); }
+
+private:
+  tour::owned_str text_;
+};
+
+bool still_ours(int fd);
+
+/* A fork waits for the operation of any other thread: the child gets the
+ * mutex free and the working copy whole. The child shares the parent's open
+ * file description of the lock file, on which a flock would be the parent's
+ * own lock, so it closes its copy without unlocking it; its first operation
+ * opens the file anew. It forgets the parent's working copy without calling
+ * into GLib, whose locks another thread of the parent may have held at the
+ * fork. */
+void prepare_fork() { pthread_mutex_lock(&frame_mutex); }
+void parent_after_fork() { pthread_mutex_unlock(&frame_mutex); }
+void child_after_fork() {
+  if (still_ours(lock_fd))
     close(lock_fd);
   lock_fd = -1;
+  tour_key_file_forget_in_child();
+  pthread_mutex_unlock(&frame_mutex);
 }
 
-void register_atfork() { pthread_atfork(nullptr, nullptr, close_in_child); }
-
-bool is_lock_file(const struct stat &st) {
-  return st.st_dev == lock_dev && st.st_ino == lock_ino;
+void register_atfork() {
+  pthread_atfork(prepare_fork, parent_after_fork, child_after_fork);
 }
 
-void warn_once(const char *path, const char *reason) {
+/* Why a file opened for locking is not to be trusted, into why; FALSE when
+ * it is. forbidden: the permission bits that no one else may have. */
+bool distrust(const struct stat &st, mode_t forbidden, const char *what,
+              char *why, size_t size) {
+  if (!S_ISREG(st.st_mode))
+    g_strlcpy(why, "not a regular file", size);
+  else if (st.st_uid != geteuid() && st.st_uid != 0)
+    snprintf(why, size, "owned by user %u", (unsigned)st.st_uid);
+  else if ((st.st_mode & forbidden) != 0)
+    snprintf(why, size, "%s group or others (mode %04o)", what,
+             (unsigned)(st.st_mode & 07777));
+  else
+    return false;
+  return true;
+}
+
+/* The system's reason for a failed open, but a link said as such: the files
+ * are opened without following one. */
+const char *open_failure(int error) {
+  return error == ELOOP ? "a symbolic link" : g_strerror(error);
+}
+
+void warn_lock(const char *path, const char *reason) {
   if (lock_warned)
     return;
   lock_warned = true;
-  syslog(LOG_WARNING, "Failed to open catalogue lock '%s', %s", path, reason);
+  syslog(LOG_WARNING, "Failed to open catalogue lock '%s', %s",
+         Escaped(path).get(), reason);
 }
 
-/* Opens the semaphore's file for locking; -1 after logging why not. */
-int open_lock_file(struct stat *st) {
-  tour::owned_str path(tour_sem_file_path());
-  tour::unique_fd fd(open(path.get(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) {
-    warn_once(path.get(), g_strerror(errno));
-    return -1;
+/* Opens the lock file, made with mode 0600 if it is missing, and keeps it in
+ * lock_fd; FALSE after logging why not (once per init). Read-only is enough
+ * for flock, and works on a read-only file system too. A FIFO or a device at
+ * its name is opened without blocking and refused. */
+bool open_lock_file() {
+  tour::owned_str path(tour_lock_file_path());
+  tour::unique_fd fd(open(path.get(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                          0600));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0) {
+    warn_lock(path.get(), open_failure(errno));
+    return false;
   }
-  if (fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode)) {
-    warn_once(path.get(), "not a regular file");
-    return -1;
+  char why[64];
+  if (distrust(st, 077, "open to", why, sizeof why)) {
+    warn_lock(path.get(), why);
+    return false;
   }
-  return fd.release();
+  lock_dev = st.st_dev;
+  lock_ino = st.st_ino;
+  lock_fd = fd.release();
+  return true;
 }
 
-/* The descriptor is ours only while it is still open on the file that init
+/* The descriptor is ours only while it is still open on the file that we
  * opened: a caller that closes every descriptor may since have opened
  * something else under its number, which is then not ours to close. */
 bool still_ours(int fd) {
   struct stat st;
-  return fd >= 0 && fstat(fd, &st) == 0 && is_lock_file(st);
+  return fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == lock_dev &&
+         st.st_ino == lock_ino;
 }
 
 /* The descriptor to lock, opened again if it was closed under the library
- * (or in a forked child); -1: wait without a bound. */
+ * (or in a forked child), or if it could not be opened before; -1 without
+ * one. */
 int usable_lock_fd() {
-  if (!tour_catalogue_lock_enabled() || !lock_known)
+  if (!tour_catalogue_lock_enabled())
     return -1;
   if (still_ours(lock_fd))
     return lock_fd;
   lock_fd = -1;
-  struct stat st;
-  int fd = open_lock_file(&st);
-  if (fd >= 0 && !is_lock_file(st)) {
-    /* The semaphore was made anew under its name; this process still has
-     * the old one, whose file this is not. */
-    close(fd);
-    fd = -1;
-  }
-  lock_fd = fd;
-  return fd;
+  return open_lock_file() ? lock_fd : -1;
 }
 
 /* flock(2): a lock of the open file description, whole file. */
@@ -140,14 +196,21 @@ timespec deadline_after(gint64 ms) {
 } // namespace
 
 TourCatalogueFrame::TourCatalogueFrame() {
+  pthread_once(&atfork_once, register_atfork);
   pthread_mutex_lock(&frame_mutex);
-  if (semaphore == nullptr) {
+  frame_may_write = !initialised;
+  if (!initialised) {
     entered_ = true;
     return;
   }
   int fd = usable_lock_fd();
   if (fd >= 0 && set_lock(fd, LOCK_EX))
     locked_fd_ = fd;
+  if (semaphore == nullptr) {
+    entered_ = true;
+    frame_may_write = locked_fd_ >= 0;
+    return;
+  }
 
   int rc;
   if (locked_fd_ < 0) {
@@ -155,7 +218,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
      * interrupting the wait does not give up the turn. */
     while ((rc = sem_wait(semaphore)) != 0 && errno == EINTR) {
     }
-    entered_ = posts_ = rc == 0;
+    entered_ = posts_ = frame_may_write = rc == 0;
     return;
   }
   /* One deadline for the whole wait, however often signals interrupt it;
@@ -170,11 +233,11 @@ TourCatalogueFrame::TourCatalogueFrame() {
            "Semaphore '%s' still taken after %" G_GINT64_FORMAT
            " ms under the catalogue lock; its holder died inside an "
            "operation, taking it over",
-           tour_sem_name(), bound);
+           Escaped(tour_sem_name()).get(), bound);
     taken_over_ = true;
     rc = 0;
   }
-  entered_ = posts_ = rc == 0;
+  entered_ = posts_ = frame_may_write = rc == 0;
   if (!entered_) {
     set_lock(locked_fd_, LOCK_UN);
     locked_fd_ = -1;
@@ -191,7 +254,17 @@ TourCatalogueFrame::~TourCatalogueFrame() {
   }
   if (locked_fd_ >= 0)
     set_lock(locked_fd_, LOCK_UN);
+  frame_may_write = false;
   pthread_mutex_unlock(&frame_mutex);
+}
+
+gboolean tour_catalogue_may_write(void) {
+  if (frame_may_write)
+    return TRUE;
+  tour::owned_str path(tour_catalogue_path());
+  syslog(LOG_ERR, "Failed writing to file '%s', no cross-process lock held",
+         Escaped(path.get()).get());
+  return FALSE;
 }
 
 namespace {
@@ -204,7 +277,81 @@ void close_handles() {
   if (still_ours(lock_fd))
     close(lock_fd);
   lock_fd = -1;
-  lock_known = false;
+  initialised = false;
+}
+
+void distrust_semaphore(const char *path, const char *reason) {
+  syslog(LOG_WARNING, "Not using semaphore '%s', %s", Escaped(path).get(),
+         reason);
+}
+
+/* The semaphore, when its file can be trusted; NULL after logging why not.
+ *
+ * Its file is opened first, without following a link or blocking, and
+ * checked on that descriptor; only then does sem_open open it by its name,
+ * and the name must still lead to the file that was checked. A file that
+ * belongs to this process's user or to root cannot be removed or renamed
+ * by anyone else in a sticky directory such as /dev/shm (checked too), so
+ * the name still leads to it while sem_open runs. A missing file is made by
+ * sem_open with O_EXCL, so that it is surely ours; if another process made
+ * it first, it is checked as any other. */
+sem_t *open_trusted_semaphore() {
+  const char *name = tour_sem_name();
+  tour::owned_str path(tour_sem_file_path());
+  tour::owned_str dir(g_path_get_dirname(path.get()));
+  struct stat in;
+  if (stat(dir.get(), &in) == 0 && (in.st_mode & 022) != 0 &&
+      (in.st_mode & S_ISVTX) == 0) {
+    distrust_semaphore(path.get(), "in a directory where others may replace it");
+    return nullptr;
+  }
+  for (int attempt = 0; attempt < 3; attempt++) {
+    tour::unique_fd fd(
+        open(path.get(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid() && errno == ENOENT) {
+      sem_t *made = sem_open(name, O_CREAT | O_EXCL, 0700, 1);
+      if (made != SEM_FAILED)
+        return made;
+      if (errno == EEXIST)
+        continue;
+      syslog(LOG_WARNING, "Failed to create semaphore");
+      return nullptr;
+    }
+    struct stat checked;
+    if (!fd.valid() || fstat(fd.get(), &checked) != 0) {
+      if (errno == ELOOP || errno == ENXIO) /* a link; a socket */
+        distrust_semaphore(path.get(), errno == ELOOP ? "a symbolic link"
+                                                      : "not a regular file");
+      else /* e.g. another user's semaphore of mode 0700, as sem_open would
+            * find too */
+        syslog(LOG_WARNING, "Failed to create semaphore");
+      return nullptr;
+    }
+    char why[64];
+    if (distrust(checked, 022, "writable by", why, sizeof why)) {
+      distrust_semaphore(path.get(), why);
+      return nullptr;
+    }
+    if (checked.st_size < (off_t)sizeof(sem_t)) {
+      /* sem_open would map it, and the first wait would fault. */
+      snprintf(why, sizeof why, "too small for a semaphore (%lld bytes)",
+               (long long)checked.st_size);
+      distrust_semaphore(path.get(), why);
+      return nullptr;
+    }
+    sem_t *opened = sem_open(name, 0);
+    if (opened == SEM_FAILED) {
+      syslog(LOG_WARNING, "Failed to create semaphore");
+      return nullptr;
+    }
+    struct stat now;
+    if (stat(path.get(), &now) == 0 && now.st_dev == checked.st_dev &&
+        now.st_ino == checked.st_ino)
+      return opened;
+    sem_close(opened); /* replaced meanwhile: check the new one */
+  }
+  distrust_semaphore(path.get(), "replaced while it was being opened");
+  return nullptr;
 }
 
 } // namespace
@@ -212,20 +359,12 @@ void close_handles() {
 TOUR_API void tour_key_file_init(void) {
   pthread_once(&atfork_once, register_atfork);
   pthread_mutex_lock(&frame_mutex);
-  sem_t *opened = sem_open(tour_sem_name(), O_CREAT, 0700, 1);
   close_handles(); /* a repeated init replaces its handles */
   lock_warned = false;
-  if (opened == SEM_FAILED) {
-    syslog(LOG_WARNING, "Failed to create semaphore");
-  } else {
-    semaphore = opened;
-    struct stat st;
-    if (tour_catalogue_lock_enabled() && (lock_fd = open_lock_file(&st)) >= 0) {
-      lock_dev = st.st_dev;
-      lock_ino = st.st_ino;
-      lock_known = true;
-    }
-  }
+  initialised = true;
+  if (tour_catalogue_lock_enabled())
+    open_lock_file();
+  semaphore = open_trusted_semaphore();
   pthread_mutex_unlock(&frame_mutex);
 }
 

@@ -6,8 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <semaphore.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -66,6 +68,35 @@ void CatalogueTest::SetUp() {
 void CatalogueTest::TearDown() {
   tour_key_file_finalize();
   tour_lock_override(TOUR_SEM_DIR, 0, TRUE);
+}
+
+std::string lock_file(const Sandbox &box) {
+  return box.etc_dir() + "/" TOUR_LOCK_FILE_NAME;
+}
+
+int takeover_warnings(const std::string &sem_name) {
+  int n = 0;
+  for (const auto &l : log_lines())
+    n += l.priority == LOG_WARNING &&
+         l.text.rfind("Semaphore '" + sem_name + "' still taken after ", 0) == 0 &&
+         g_str_has_suffix(l.text.c_str(), " ms under the catalogue lock; its holder "
+                                          "died inside an operation, taking it over");
+  return n;
+}
+
+int semaphore_value(const std::string &name) {
+  sem_t *sem = sem_open(name.c_str(), 0);
+  if (sem == SEM_FAILED)
+    return -1;
+  int value = -1;
+  sem_getvalue(sem, &value);
+  sem_close(sem);
+  return value;
+}
+
+gint32 set_camera(gint32 slot, gint32 camera) {
+  RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, camera, "", slot};
+  return tour_key_file_recorded_tour_set_param(&p);
 }
 
 std::vector<int> fds_open_on(const std::string &path) {

@@ -51,6 +51,15 @@ protected:
   std::optional<std::string> stored(int slot, const char *key) const;
 };
 
+/* The catalogue lock's file of the sandbox, beside its catalogue. */
+std::string lock_file(const Sandbox &box);
+/* The warnings of a takeover of the semaphore named sem_name. */
+int takeover_warnings(const std::string &sem_name);
+/* The value of the named semaphore, or -1 when it cannot be opened. */
+int semaphore_value(const std::string &name);
+/* set_param of a slot's camera. */
+gint32 set_camera(gint32 slot, gint32 camera);
+
 /* The descriptors of this process open on path. */
 std::vector<int> fds_open_on(const std::string &path);
 

@@ -26,6 +26,7 @@
 #include <glib/gstdio.h>
 #include <semaphore.h>
 #include <stdint.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,12 +87,14 @@ std::string file_contents() {
   return out;
 }
 
+/* The files of the catalogue's directory, the catalogue lock's file left
+ * out. */
 int files_in_etc() {
   int n = 0;
   GDir *dir = g_dir_open(etc_dir.c_str(), 0, nullptr);
   FUZZ_CHECK(dir != nullptr);
-  while (g_dir_read_name(dir) != nullptr)
-    n++;
+  while (const char *name = g_dir_read_name(dir))
+    n += strcmp(name, TOUR_LOCK_FILE_NAME) != 0;
   g_dir_close(dir);
   return n;
 }

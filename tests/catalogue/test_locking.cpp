@@ -11,17 +11,20 @@
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "base/paths.h"
+#include "base/tour_api.h"
 #include "catalogue/catalogue_fixture.h"
 
 namespace tour_test {
@@ -29,13 +32,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/* The file that the catalogue lock locks: the semaphore's own. */
-std::string sem_file(const std::string &sem_name) { return "/dev/shm/sem." + sem_name; }
-
 /* Takes the catalogue lock the way the library does; the descriptor stays
  * open for as long as the lock is to be held. */
-int take_catalogue_lock(const std::string &sem_name) {
-  int fd = open(sem_file(sem_name).c_str(), O_RDWR | O_CLOEXEC);
+int take_catalogue_lock(const std::string &path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 || flock(fd, LOCK_EX) != 0)
     return -1;
   return fd;
@@ -47,7 +47,8 @@ int take_catalogue_lock(const std::string &sem_name) {
 class SemaphoreHolder {
 public:
   enum Kind { kTakesTheLock, kSemaphoreOnly };
-  explicit SemaphoreHolder(const std::string &sem_name, Kind kind = kTakesTheLock) {
+  explicit SemaphoreHolder(const Sandbox &box, Kind kind = kTakesTheLock) {
+    const std::string sem_name = box.sem_name(), lock_path = lock_file(box);
     int held[2], release[2];
     if (pipe(held) != 0 || pipe(release) != 0)
       abort();
@@ -57,7 +58,7 @@ public:
       sem_t *sem = sem_open(sem_name.c_str(), O_CREAT, 0700, 1);
       if (sem == SEM_FAILED)
         _exit(1);
-      if (kind == kTakesTheLock && take_catalogue_lock(sem_name) < 0)
+      if (kind == kTakesTheLock && take_catalogue_lock(lock_path) < 0)
         _exit(1);
       if (sem_wait(sem) != 0)
         _exit(1);
@@ -109,8 +110,6 @@ private:
 int inside_fd = -1, release_fd = -1;
 
 namespace {
-
-gint32 set_camera(gint32 slot, gint32 camera);
 
 /* Another process inside a catalogue operation of this library (a set of
  * slot 5's camera), holding its locks until released or killed. With
@@ -217,38 +216,12 @@ using Clock = std::chrono::steady_clock;
 /* How much later than the takeover bound a waiter may finish. */
 constexpr auto kMargin = 3000ms;
 
-/* The warning of a takeover of the sandbox's semaphore. */
-int takeover_warnings(const std::string &sem_name) {
-  int n = 0;
-  for (const auto &l : log_lines())
-    n += l.priority == LOG_WARNING &&
-         l.text.rfind("Semaphore '" + sem_name + "' still taken after ", 0) == 0 &&
-         g_str_has_suffix(l.text.c_str(), " ms under the catalogue lock; its holder "
-                                          "died inside an operation, taking it over");
-  return n;
-}
-
-int semaphore_value(const std::string &name) {
-  sem_t *sem = sem_open(name.c_str(), 0);
-  if (sem == SEM_FAILED)
-    return -1;
-  int value = -1;
-  sem_getvalue(sem, &value);
-  sem_close(sem);
-  return value;
-}
-
-gint32 set_camera(gint32 slot, gint32 camera) {
-  RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, camera, "", slot};
-  return tour_key_file_recorded_tour_set_param(&p);
-}
-
 using Locking = CatalogueTest;
 
 TEST_F(Locking, AnOperationWaitsWhileAnotherProcessHoldsTheSemaphore) {
   generate();
   tour_key_file_init();
-  SemaphoreHolder holder(box.sem_name());
+  SemaphoreHolder holder(box);
   Pending set([] { return set_camera(0, 4); });
   EXPECT_FALSE(set.finishes_within(200ms));
   EXPECT_EQ(stored(0, "camera"), "") << "nothing written while waiting";
@@ -262,7 +235,7 @@ TEST_F(Locking, AfterFinalizeNothingWaits) {
   generate();
   tour_key_file_init();
   tour_key_file_finalize();
-  SemaphoreHolder holder(box.sem_name());
+  SemaphoreHolder holder(box);
   Pending set([] { return set_camera(0, 4); });
   bool finished = set.finishes_within(5000ms);
   holder.release();
@@ -271,7 +244,7 @@ TEST_F(Locking, AfterFinalizeNothingWaits) {
   EXPECT_EQ(semaphore_value(box.sem_name()), 1) << "the closed handle was not posted";
 
   tour_key_file_init(); /* and a new init takes the lock again */
-  SemaphoreHolder again(box.sem_name());
+  SemaphoreHolder again(box);
   Pending fetch([] {
     RecordedTourInfo info{};
     return tour_key_file_recorded_tour_fetch_recorded_tour(0, &info);
@@ -290,7 +263,7 @@ TEST_F(Locking, ASignalDuringTheWaitDoesNotEndIt) {
   sigaction(SIGUSR1, &action, &old);
   generate();
   tour_key_file_init();
-  SemaphoreHolder holder(box.sem_name());
+  SemaphoreHolder holder(box);
   Pending set([] { return set_camera(2, 8); });
   std::this_thread::sleep_for(50ms);
   for (int i = 0; i < 5; i++) {
@@ -341,7 +314,7 @@ TEST_F(Locking, AHolderKilledInsideAnOperationIsTakenOver) {
        }},
       {"an older library's holder (the semaphore only)",
        [&] {
-         old = std::make_unique<SemaphoreHolder>(box.sem_name(), SemaphoreHolder::kSemaphoreOnly);
+         old = std::make_unique<SemaphoreHolder>(box, SemaphoreHolder::kSemaphoreOnly);
          old->kill_it();
        }},
   };
@@ -402,7 +375,7 @@ TEST_F(Locking, SignalsDoNotStretchTheTakeoverBound) {
   tour_lock_override(nullptr, kBound, TRUE);
   generate();
   tour_key_file_init();
-  SemaphoreHolder(box.sem_name(), SemaphoreHolder::kSemaphoreOnly).kill_it();
+  SemaphoreHolder(box, SemaphoreHolder::kSemaphoreOnly).kill_it();
   auto start = Clock::now();
   Pending set([] { return set_camera(0, 4); });
   /* Signals every 20 ms for longer than the bound: a wait that began anew
@@ -424,7 +397,7 @@ TEST_F(Locking, TheDescriptorIsCheckedBeforeEachUse) {
   generate();
   tour_key_file_init();
   tour_key_file_init();
-  std::vector<int> fds = fds_open_on(sem_file(box.sem_name()));
+  std::vector<int> fds = fds_open_on(lock_file(box));
   ASSERT_EQ(fds.size(), 1u) << "a repeated init closes the descriptor it replaces";
   EXPECT_EQ(fcntl(fds[0], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 
@@ -434,7 +407,7 @@ TEST_F(Locking, TheDescriptorIsCheckedBeforeEachUse) {
   int unrelated = open("/dev/null", O_RDWR);
   ASSERT_EQ(unrelated, fds[0]);
   {
-    SemaphoreHolder holder(box.sem_name());
+    SemaphoreHolder holder(box);
     Pending set([] { return set_camera(0, 4); });
     EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(5 * kTestTakeoverMs)))
         << "locked the unrelated file and took the semaphore over";
@@ -442,40 +415,136 @@ TEST_F(Locking, TheDescriptorIsCheckedBeforeEachUse) {
     EXPECT_EQ(set.join(), 0);
   }
   EXPECT_EQ(takeover_warnings(box.sem_name()), 0);
-  EXPECT_EQ(fds_open_on(sem_file(box.sem_name())).size(), 1u) << "opened again";
+  EXPECT_EQ(fds_open_on(lock_file(box)).size(), 1u) << "opened again";
   tour_key_file_finalize();
-  EXPECT_TRUE(fds_open_on(sem_file(box.sem_name())).empty());
+  EXPECT_TRUE(fds_open_on(lock_file(box)).empty());
   EXPECT_EQ(fcntl(unrelated, F_GETFD), 0) << "the caller's descriptor is left alone";
   close(unrelated);
 }
 
-TEST_F(Locking, WithoutTheLockFileOperationsWaitAsLongAsItTakes) {
-  tour_lock_override("/nonexistent-dir", kTestTakeoverMs, TRUE);
+/* What may stand at the lock file's name, made by root or by an operator
+ * who can write the catalogue's directory: each is refused, logged once per
+ * init, and the operations fall back to the semaphore alone, which still
+ * excludes the other processes, without a bound since nothing shows that
+ * its holder died. Where the row leaves a file that could be locked, the
+ * test holds a lock on it: the operations must not wait for it. */
+TEST_F(Locking, ARefusedLockFileLeavesTheSemaphoreAloneWithoutABound) {
+  const std::string path = lock_file(box), target = box.root() + "/elsewhere.lock";
+  auto file = [](const std::string &at, mode_t mode, uid_t owner) {
+    int fd = open(at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0 && fchmod(fd, mode) == 0 && fchown(fd, owner, (gid_t)-1) == 0 &&
+           close(fd) == 0;
+  };
+  const uid_t me = geteuid();
+  struct {
+    const char *what;
+    std::function<bool()> plant;
+    std::string held; /* the file that the test locks, or "" */
+    std::string reason;
+    bool needs_root;
+  } cases[] = {
+      {"a symbolic link to a good lock file",
+       [&] { return file(target, 0600, me) && symlink(target.c_str(), path.c_str()) == 0; },
+       target, "a symbolic link", false},
+      {"a FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0; }, "", "not a regular file",
+       false},
+      {"a directory", [&] { return mkdir(path.c_str(), 0700) == 0; }, "", "Is a directory",
+       false},
+      {"another user's file", [&] { return file(path, 0600, 65534); }, path,
+       "owned by user 65534", true},
+      {"mode 0644", [&] { return file(path, 0644, me); }, path,
+       "open to group or others (mode 0644)", false},
+      {"mode 0660", [&] { return file(path, 0660, me); }, path,
+       "open to group or others (mode 0660)", false},
+      {"mode 0604", [&] { return file(path, 0604, me); }, path,
+       "open to group or others (mode 0604)", false},
+  };
   generate();
-  const LogLine warning{LOG_WARNING, "Failed to open catalogue lock '/nonexistent-dir/sem." +
-                                         box.sem_name() + "', No such file or directory"};
-  tour_key_file_init();
-  EXPECT_EQ(log_lines(), std::vector<LogLine>({warning}));
-  {
-    SemaphoreHolder holder(box.sem_name(), SemaphoreHolder::kSemaphoreOnly);
-    Pending set([] { return set_camera(0, 4); });
-    EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(5 * kTestTakeoverMs)))
-        << "took over without the catalogue lock";
-    holder.release();
+  int value = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && me != 0) {
+      printf("row \"%s\" skipped: only root can give a file to another user\n", c.what);
+      continue;
+    }
+    tour_key_file_finalize();
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    std::filesystem::remove_all(target, ec);
+    ASSERT_TRUE(c.plant()) << g_strerror(errno);
+    struct stat planted;
+    ASSERT_EQ(lstat(path.c_str(), &planted), 0);
+    tour::unique_fd held;
+    if (!c.held.empty()) {
+      held.reset(open(c.held.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+    }
+    clear_log();
+    tour_key_file_init();
+    const std::vector<LogLine> warning{
+        {LOG_WARNING, "Failed to open catalogue lock '" + path + "', " + c.reason}};
+    EXPECT_EQ(log_lines(), warning);
+
+    Pending set([v = ++value] { return set_camera(0, v); });
+    EXPECT_TRUE(set.finishes_within(5000ms)) << "waited for the refused lock file";
     EXPECT_EQ(set.join(), 0);
+    EXPECT_EQ(stored(0, "camera"), std::to_string(value)) << "written under the semaphore";
+    {
+      SemaphoreHolder holder(box, SemaphoreHolder::kSemaphoreOnly);
+      Pending waits([v = ++value] { return set_camera(0, v); });
+      EXPECT_FALSE(waits.finishes_within(std::chrono::milliseconds(5 * kTestTakeoverMs)))
+          << "took the semaphore over without the catalogue lock";
+      holder.release();
+      EXPECT_EQ(waits.join(), 0);
+    }
+    EXPECT_EQ(stored(0, "camera"), std::to_string(value));
+    EXPECT_EQ(log_lines(), warning) << "once per init, though every operation tries again";
+    EXPECT_EQ(semaphore_value(box.sem_name()), 1);
+    struct stat after;
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_TRUE(after.st_ino == planted.st_ino && after.st_mode == planted.st_mode &&
+                after.st_uid == planted.st_uid)
+        << "the library changed what stood at the name";
   }
-  EXPECT_EQ(set_camera(0, 6), 0);
-  EXPECT_EQ(stored(0, "camera"), "6");
-  EXPECT_EQ(log_lines(), std::vector<LogLine>({warning})) << "once per init";
+  tour_key_file_finalize();
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+/* A missing catalogue directory: the lock file cannot be made, which init
+ * logs once; the operations try it again, and use it once it can be made. */
+TEST_F(Locking, TheLockFileIsMadeOnceItsDirectoryIsThere) {
+  const std::string path = lock_file(box);
+  std::filesystem::remove_all(box.etc_dir());
   tour_key_file_init();
-  EXPECT_EQ(log_count(LOG_WARNING, warning.text), 2);
-  EXPECT_EQ(semaphore_value(box.sem_name()), 1);
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_WARNING, "Failed to open catalogue lock '" + path +
+                                                    "', No such file or directory"}}));
+  EXPECT_EQ(set_camera(0, 1), -1) << "no catalogue";
+  std::filesystem::create_directories(box.etc_dir());
+  generate();
+  EXPECT_EQ(set_camera(0, 2), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0) << "made at the next operation";
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, (mode_t)0600);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(log_count(LOG_WARNING, "Failed to open catalogue lock '" + path +
+                                       "', No such file or directory"),
+            1);
+  /* It is the lock now: a holder of it and of the semaphore that dies is
+   * taken over. */
+  SemaphoreHolder(box).kill_it();
+  Pending set([] { return set_camera(0, 3); });
+  EXPECT_TRUE(set.finishes_within(std::chrono::milliseconds(kTestTakeoverMs) + kMargin));
+  EXPECT_EQ(set.join(), 0);
+  EXPECT_EQ(takeover_warnings(box.sem_name()), 1);
 }
 
 TEST_F(Locking, FinalizeWaitsForTheOperationInProgress) {
   generate();
   tour_key_file_init();
-  SemaphoreHolder holder(box.sem_name());
+  SemaphoreHolder holder(box);
   Pending set([] { return set_camera(1, 3); });
   std::this_thread::sleep_for(50ms);
   Pending finalize([] {

@@ -94,10 +94,13 @@ run_table() {
 }
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 
-# A sem_probe process in the background that holds or opens the semaphore
-# (start_probe hold|open), until stop_probe kills it.
+# A sem_probe process in the background that holds or opens the semaphore,
+# or holds only the catalogue lock (start_probe hold|open|lock), until
+# stop_probe kills it.
 start_probe() {
-  ${TOUR_TEST_EMULATOR:-} "$probe" "$1" "$sem" >"$root/probe.out" &
+  local lock=()
+  [ "$1" = open ] || lock=("$root/etc/recordedtour.lock")
+  ${TOUR_TEST_EMULATOR:-} "$probe" "$1" "$sem" "${lock[@]}" >"$root/probe.out" &
   probe_pid=$!
   for _ in $(seq 100); do
     [ -s "$root/probe.out" ] && return 0
@@ -140,9 +143,10 @@ copy_with_libraries() {
   done
 }
 
-# As root: unlock run as nobody, on a semaphore made open to all, refuses
-# because it cannot read the maps of this shell (PID 1 in the test's PID
-# namespace). Not in a user namespace, where there is no other user.
+# As root: unlock run as nobody, on a semaphore given to nobody for the
+# while (unlock trusts only a semaphore of its own user or root that no one
+# else may write), refuses because it cannot read the maps of this shell
+# (PID 1 in the test's PID namespace). Not in a user namespace, where there is no other user.
 # What nobody runs (tourctl, the build tree's libraries it needs and, in a
 # cross build, the emulator's wrapper) is copied to a directory nobody can
 # read first.
@@ -172,10 +176,11 @@ unlock_as_user_refuses() {
     emulator[0]=$dir/$(basename "${emulator[0]}")
   fi
   chmod -R a+rX "$dir"
-  chmod 666 "/dev/shm/sem.$sem" || { rm -rf "$dir"; return 1; }
+  chown 65534 "/dev/shm/sem.$sem" || { rm -rf "$dir"; return 1; }
   local out rc=0
   out=$(LD_LIBRARY_PATH=$dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
     "${as_nobody[@]}" "${emulator[@]}" "$dir/$(basename "$tourctl")" unlock 2>&1) || rc=$?
+  chown 0 "/dev/shm/sem.$sem"
   rm -rf "$dir"
   [ "$rc" = 1 ] && [[ $out =~ "memory maps of 1 (bash)".*"cannot be read".*"not posting (run as root)" ]] ||
     { echo "  as nobody: exit $rc: $out"; return 1; }
@@ -399,9 +404,10 @@ catalogue)
 0 | delete 9       | =deleted slot 9 | -
 0 | create --name Last | =created slot 9 id 9 | -
 
-# No directory: init says which.
+# No directory: init says which, after the library's warning that the
+# catalogue lock's file cannot be made there.
 ! | rm -rf "$root/etc"
-1 | init           | - | =tourctl: cannot write catalogue $conf: directory $root/etc does not exist
+1 | init           | - | =log 4: Failed to open catalogue lock '$root/etc/recordedtour.lock', No such file or directory\ntourctl: cannot write catalogue $conf: directory $root/etc does not exist
 TABLE
   ;;
 display)
@@ -546,6 +552,16 @@ unlock)
 # Free, also while a process has it open: nothing to do, the value stays 1.
 ! | ${TOUR_TEST_EMULATOR:-} "$probe" create "$sem"
 0 | unlock         | =semaphore $sem is free: nothing to unlock | -
+
+# A semaphore that others could have made or may write, or a link at its
+# name: the library does not use it, and unlock leaves it alone.
+! | chmod 0666 "/dev/shm/sem.$sem"
+1 | unlock         | - | =tourctl: semaphore $sem is not to be trusted (/dev/shm/sem.$sem is writable by group or others (mode 0666)): the library does not use it and unlock leaves it alone; remove it once no program of an older library uses it
+! | chmod 0700 "/dev/shm/sem.$sem" && mv "/dev/shm/sem.$sem" "/dev/shm/sem.$sem.real"
+! | ln -s "/dev/shm/sem.$sem.real" "/dev/shm/sem.$sem"
+1 | unlock         | - | ^tourctl: semaphore $sem is not to be trusted \(/dev/shm/sem.$sem is a symbolic link\)
+! | mv -f "/dev/shm/sem.$sem.real" "/dev/shm/sem.$sem"
+! | sem_value_is 1
 ! | start_probe open
 0 | unlock         | =semaphore $sem is free: nothing to unlock | -
 ! | stop_probe
@@ -583,6 +599,16 @@ TABLE
 0 | unlock         | =semaphore $sem was taken and no running process had it open: posted, it is free again | -
 ! | sem_value_is 1
 0 | unlock         | =semaphore $sem is free: nothing to unlock | -
+
+# Taken by a process that is gone, while a process of the library holds
+# the catalogue lock (it takes the semaphore over itself, and unlock could
+# not see it if it ran in another PID namespace): refused.
+! | ${TOUR_TEST_EMULATOR:-} "$probe" take "$sem"
+! | start_probe lock
+1 | unlock         | - | =tourctl: the catalogue lock $root/etc/recordedtour.lock is held by a running process, which takes the semaphore over itself if its holder died; not posting
+! | stop_probe
+! | sem_value_is 0
+0 | unlock         | =semaphore $sem was taken and no running process had it open: posted, it is free again | -
 
 # Taken by a process that is gone, and open in one that waits for it:
 # refused as well, since unlock cannot tell a waiter from the holder.

@@ -10,7 +10,18 @@
  * when the semaphore is taken and /proc shows no other process with its file
  * in its memory maps: then nobody alive can post it too, and the value
  * cannot go above 1. It cannot tell a holder from a process waiting for the
- * semaphore, so it refuses while any process has it open, and says which. */
+ * semaphore, so it refuses while any process has it open, and says which.
+ *
+ * A process of this library holds the catalogue lock (the lock file beside
+ * the catalogue) for as long as it holds the semaphore, and takes a
+ * semaphore whose holder died over by itself. So unlock refuses while that
+ * lock is held, and holds it itself from before the scans until after the
+ * post: no process of this library can take the semaphore meanwhile, in
+ * whatever PID namespace it runs.
+ *
+ * Like the library, unlock leaves alone a semaphore whose file anyone but
+ * its user or root could have made or could write: posting it would help
+ * no one, and mapping a file of the wrong size would fault. */
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -32,6 +44,47 @@ static char *semaphore_file(const char *name) {
   while (*name == '/')
     name++;
   return g_strconcat("/dev/shm/sem.", name, NULL);
+}
+
+/* Why the semaphore's file is not to be trusted, or NULL when it is (the
+ * library's rule): a regular file of this user or root, writable by no one
+ * else, large enough for a semaphore. The text lives in why[size]. */
+static const char *distrust(const struct stat *st, char *why, size_t size) {
+  if (!S_ISREG(st->st_mode))
+    snprintf(why, size, "not a regular file");
+  else if (st->st_uid != geteuid() && st->st_uid != 0)
+    snprintf(why, size, "owned by user %u", (unsigned)st->st_uid);
+  else if ((st->st_mode & 022) != 0)
+    snprintf(why, size, "writable by group or others (mode %04o)",
+             (unsigned)(st->st_mode & 07777));
+  else if (st->st_size < (off_t)sizeof(sem_t))
+    snprintf(why, size, "too small for a semaphore (%lld bytes)",
+             (long long)st->st_size);
+  else
+    return NULL;
+  return why;
+}
+
+/* Takes the catalogue lock without waiting: its descriptor, -1 when there
+ * is no lock file to take (missing, or not to be opened by this user, as
+ * the library would not either), or -2 when a running process holds it. */
+static int take_catalogue_lock(const char *path) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0)
+    return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  int rc;
+  while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    close(fd);
+    return errno == EWOULDBLOCK ? -2 : -1;
+  }
+  return fd;
 }
 
 /* Whether the maps of a process list the file (dev, ino). -1 when the maps
@@ -111,22 +164,66 @@ static int cmd_unlock(int argc, char **argv) {
     return tourctl_fail(TOURCTL_USAGE,
                         "unlock: takes no arguments (try tourctl unlock --help)");
   const char *name = tourctl_sem_name();
+  char *file = semaphore_file(name);
+  /* The file is checked on a descriptor of its own before sem_open opens it
+   * by name, and the name must still lead to it afterwards. */
+  int checked_fd = open(file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat checked;
+  char why[64];
+  if (checked_fd < 0 && errno == ENOENT) {
+    printf("semaphore %s does not exist: nothing to unlock\n", name);
+    g_free(file);
+    return TOURCTL_OK;
+  }
+  const char *distrusted = NULL;
+  if (checked_fd < 0 && errno == ELOOP)
+    distrusted = "a symbolic link";
+  else if (checked_fd < 0 || fstat(checked_fd, &checked) != 0) {
+    int error = errno;
+    if (checked_fd >= 0)
+      close(checked_fd);
+    g_free(file);
+    return tourctl_fail(TOURCTL_FAILED, "cannot open semaphore %s: %s", name,
+                        strerror(error));
+  } else
+    distrusted = distrust(&checked, why, sizeof why);
+  if (checked_fd >= 0)
+    close(checked_fd);
+  if (distrusted != NULL) {
+    tourctl_fail(TOURCTL_FAILED,
+                 "semaphore %s is not to be trusted (%s is %s): the library "
+                 "does not use it and unlock leaves it alone; remove it once "
+                 "no program of an older library uses it",
+                 name, file, distrusted);
+    g_free(file);
+    return TOURCTL_FAILED;
+  }
   sem_t *sem = sem_open(name, 0);
   if (sem == SEM_FAILED) {
-    if (errno == ENOENT) {
+    int error = errno;
+    g_free(file);
+    if (error == ENOENT) {
       printf("semaphore %s does not exist: nothing to unlock\n", name);
       return TOURCTL_OK;
     }
     return tourctl_fail(TOURCTL_FAILED, "cannot open semaphore %s: %s", name,
-                        strerror(errno));
+                        strerror(error));
   }
   int rc = TOURCTL_FAILED;
-  char *file = semaphore_file(name);
+  int lock_fd = -1;
+  char *lock_path = g_build_filename(tourctl_etc_dir(), "recordedtour.lock", NULL);
   GString *mappers = g_string_new(NULL), *unreadable = g_string_new(NULL);
   struct stat st;
   if (stat(file, &st) != 0) {
     tourctl_fail(TOURCTL_FAILED, "cannot find semaphore %s as %s: %s", name,
                  file, strerror(errno));
+    goto out;
+  }
+  if (st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
+    tourctl_fail(TOURCTL_FAILED,
+                 "semaphore %s was replaced while it was being opened; not "
+                 "posting (try again)",
+                 name);
     goto out;
   }
   int free_now = is_free(sem);
@@ -139,6 +236,7 @@ static int cmd_unlock(int argc, char **argv) {
     rc = free_now > 0 ? TOURCTL_OK : TOURCTL_FAILED;
     goto out;
   }
+  lock_fd = take_catalogue_lock(lock_path);
   /* The scan is not one atomic step with the post: a holder could finish
    * and close the semaphore during it while another process takes it. Two
    * scans, each followed by a test of whether it was given back meanwhile,
@@ -164,6 +262,14 @@ static int cmd_unlock(int argc, char **argv) {
                    name, unreadable->str);
       goto out;
     }
+    if (lock_fd == -2) { /* by a process without the semaphore open, or unseen */
+      tourctl_fail(TOURCTL_FAILED,
+                   "the catalogue lock %s is held by a running process, which "
+                   "takes the semaphore over itself if its holder died; not "
+                   "posting",
+                   lock_path);
+      goto out;
+    }
     if (is_free(sem) > 0) {
       printf("semaphore %s became free meanwhile: nothing to unlock\n", name);
       rc = TOURCTL_OK;
@@ -180,6 +286,9 @@ static int cmd_unlock(int argc, char **argv) {
          name);
   rc = TOURCTL_OK;
 out:
+  if (lock_fd >= 0)
+    close(lock_fd); /* and with it the catalogue lock */
+  g_free(lock_path);
   g_string_free(mappers, TRUE);
   g_string_free(unreadable, TRUE);
   g_free(file);
