@@ -24,11 +24,11 @@ gint32 classify(int err);
  * error number left after the close is ENOMEM and -100 otherwise. */
 gint32 reserve_length(tour::unique_fd &file, gint32 filesize);
 
-/* Allocates the blocks of the first length bytes of the file, so that what
- * maps it never meets a hole that the filesystem cannot fill (SIGBUS on a
- * full tmpfs). Where the filesystem cannot allocate without writing, the
- * zeros are written out from offset 0. 0, or the error number; logs
- * nothing. */
+/* Allocates the blocks of the first length bytes of the file (1 or more),
+ * extending it to that length, so that what maps it never meets a hole that
+ * the filesystem cannot fill (SIGBUS on a full tmpfs). Where the filesystem
+ * cannot allocate without writing, the zeros are written out from offset 0.
+ * 0, or the error number; logs nothing. */
 int allocate_blocks(int fd, gint32 length);
 
 /* Writes all of buffer at the file's position, continuing after a partial

@@ -33,13 +33,9 @@ gint32 create_failed(int err) {
 /* A stored recording stays where it is, whole, until the copy replaces it,
  * so that a recording that fails or is killed at any step leaves it as it
  * was. What would fail the reservation of a new number fails here all the
- * same, before the temporary file is made: a length of 0 (which cannot be
- * reserved), and a recording directory that the copy could not write in. */
-gint32 keep_stored_recording(gint32 filesize) {
-  if (filesize == 0) {
-    syslog(LOG_ERR, "Failed seeking in file");
-    return RESULT_FAILED;
-  }
+ * same, before the temporary file is made: a recording directory that the
+ * copy could not write in. */
+gint32 keep_stored_recording() {
   if (access(tour_etc_dir(), W_OK | X_OK) != 0)
     return create_failed(errno);
   return 0;
@@ -47,18 +43,17 @@ gint32 keep_stored_recording(gint32 filesize) {
 
 /* Where no recording is stored, filesize zero bytes take its place at once,
  * so that the number exists with the length of the recording to come. They
- * are allocated, so that a player that maps them never meets a hole that the
- * filesystem cannot fill, and they and their name are on storage before the
- * call returns. Until the rename, a failure leaves the name as it was; a
- * recording that another writer stored in the meantime is kept. */
+ * are allocated, which sets the length too, so that a player that maps them
+ * never meets a hole that the filesystem cannot fill; nothing is written
+ * into them, so the flush has only the allocation to store. They and their
+ * name are on storage before the call returns. Until the rename, a failure
+ * leaves the name as it was; a recording that another writer stored in the
+ * meantime is kept. */
 gint32 reserve_recording_file(gint32 number, gint32 filesize, bool replace) {
   StagedRecording staged;
   int err = staged.create(number);
   if (err != 0)
     return create_failed(err);
-  gint32 result = reserve_length(staged.file(), filesize);
-  if (result != 0)
-    return result;
   err = allocate_blocks(staged.file().get(), filesize);
   if (err != 0) {
     syslog(LOG_ERR, "Failed writing in file");
@@ -87,14 +82,21 @@ gint32 reserve_recording_file(gint32 number, gint32 filesize, bool replace) {
 
 /* Only a regular file is a stored recording; anything else that stands at
  * the name but a directory (a link, a FIFO, a device) is replaced by the
- * reservation, and a directory is refused by the staging. */
+ * reservation, and a directory is refused by the staging. A length of 0
+ * cannot be reserved (the seek to the last byte of the temporary file would
+ * go to -1), and is refused before anything is done, stored recording or
+ * not. */
 gint32 prepare_recording_file(gint32 number, gint32 filesize) {
+  if (filesize == 0) {
+    syslog(LOG_ERR, "Failed seeking in file");
+    return RESULT_FAILED;
+  }
   path target = recording_file_path(number);
   struct stat st;
   if (lstat(target.get(), &st) != 0)
     return reserve_recording_file(number, filesize, false);
   if (S_ISREG(st.st_mode))
-    return keep_stored_recording(filesize);
+    return keep_stored_recording();
   return reserve_recording_file(number, filesize, true);
 }
 

@@ -134,12 +134,12 @@ TEST_F(NewFileTest, ReservationFailuresForANewNumberLeaveNothing) {
       {"filesize 0 cannot be reserved", [] {}, 0, "Failed seeking in file", -100, false},
       {"out of memory at the create", [&] { inject().open = open_out_of_memory; }, 10,
        "Out of memory", -40, false},
-      {"out of memory at the seek",
+      {"out of memory at the allocation",
        [&] {
-         lseek_calls = 0, lseek_fail_at = 1;
-         inject().lseek = lseek_failing_with_enomem;
+         fail_allocation(1, ENOMEM, 0);
+         inject().posix_fallocate = fallocate_failing;
        },
-       10, "Failed seeking in file", -40, false},
+       10, "Failed writing in file", -40, false},
       {"no room for the blocks",
        [&] {
          fail_allocation(1, ENOSPC, 0);
@@ -308,7 +308,7 @@ TEST_F(NewFileTest, TemporaryFileFailuresCloseAndForgetTheDescriptor) {
        "Failed opening file", -100, -1, false},
       {"out of memory at the seek",
        [&](gint32) {
-         lseek_calls = 0, lseek_fail_at = 2;
+         lseek_calls = 0, lseek_fail_at = 1; /* the reservation has no seek */
          inject().lseek = lseek_failing_with_enomem;
        },
        "Failed seeking in file", -40, 0, false},
@@ -391,8 +391,8 @@ TEST_F(NewFileTest, PlantedLinksAtTheTemporaryNameAreNeverFollowed) {
   }
 }
 
-/* A reservation beyond what the process may write fails at the one-byte
- * write into the recording file's replacement, which is removed again. */
+/* A reservation beyond what the process may write fails at the allocation
+ * of the recording file's replacement, which is removed again. */
 TEST_F(NewFileTest, RecordingFileWriteFailureIsReported) {
   int status = tour_test::run_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
