@@ -12,9 +12,11 @@
 #   bench/recording_syncs.sh OLD_REV [--benchmark_...]
 #
 # The work directory is build-bench-syncs/ in the checkout (WORK= moves it).
-# Where it is not on ext4, an ext4 image is made there (mkfs.ext4, default
-# options) and loop-mounted for the run, which needs root; it is unmounted at
-# the end. Nothing outside the work directory is written.
+# Where it is not on ext4, or where IMAGE=FILE asks for it, an ext4 image is
+# made (mkfs.ext4, default options; in the work directory, or at FILE, e.g.
+# on /dev/shm for an ext4 whose device costs nothing) and loop-mounted for
+# the run, which needs root; it is unmounted and removed at the end. Nothing
+# else outside the work directory is written.
 set -euo pipefail
 if [ $# -lt 1 ] || [ "${1#--}" != "$1" ]; then
   echo "usage: $0 OLD_REV [--benchmark_...]" >&2
@@ -29,22 +31,25 @@ mkdir -p "$fs"
 jobs=$(nproc)
 jobs=$((jobs < 6 ? jobs : 6))
 
+image=${IMAGE:-}
 mounted=
 cleanup() {
   if [ -n "$mounted" ]; then
     umount "$fs"
+    rm -f "$image"
   fi
 }
 trap cleanup EXIT
-if [ "$(stat -f -c %T "$fs")" != ext2/ext3 ]; then
+if [ -n "$image" ] || [ "$(stat -f -c %T "$fs")" != ext2/ext3 ]; then
   if [ "$(id -u)" != 0 ]; then
-    echo "$fs is not on ext4, and only root can mount an ext4 image there" >&2
+    echo "$fs: only root can mount an ext4 image there" >&2
     exit 1
   fi
-  rm -f "$work/ext4.img"
-  truncate -s 2G "$work/ext4.img"
-  mkfs.ext4 -q -F "$work/ext4.img"
-  mount -o loop "$work/ext4.img" "$fs"
+  image=${image:-$work/ext4.img}
+  rm -f "$image"
+  truncate -s 1G "$image"
+  mkfs.ext4 -q -F "$image"
+  mount -o loop "$image" "$fs"
   mounted=yes
 fi
 echo "recording directories on: $(findmnt -n -o SOURCE,FSTYPE,OPTIONS -T "$fs")"
