@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -90,17 +91,17 @@ class Killer {
 public:
   /* Times a few whole recordings of scratch, a number of its own. */
   Killer(gint32 scratch, const std::string &data, Result *r) {
-    std::vector<double> took;
-    for (int i = 0; i < 5; i++) {
+    double took[5]; /* not on the heap: the recorders fork from here */
+    for (double &t : took) {
       struct timespec start;
       clock_gettime(CLOCK_MONOTONIC, &start);
       pid_t pid = start_recorder(scratch, data, r);
       int status = 0;
       waitpid(pid, &status, 0);
-      took.push_back(seconds_since(start));
+      t = seconds_since(start);
     }
-    std::sort(took.begin(), took.end());
-    whole_ = took[took.size() / 2];
+    std::sort(std::begin(took), std::end(took));
+    whole_ = took[2];
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     seed_ = static_cast<unsigned>(now.tv_nsec);
