@@ -15,10 +15,10 @@
  * **Threads, locks, blocking.** Every function runs on the caller's thread
  * and takes no lock: the catalogue's semaphore does not cover the recording
  * files, so a caller must not write one number from two threads or
- * processes at once. The calls do file I/O and may block on storage:
- * each call that changes a name returns success only once the change is on
- * storage (it flushes the file and its directory), recorded_tour_file_copy()
- * the longest.
+ * processes at once. The calls do file I/O and may block on storage: a
+ * call that stores or removes a file returns success only once the change
+ * is on storage (it flushes the file and its directory; the temporary file
+ * itself is never flushed), recorded_tour_file_copy() the longest.
  *
  * **Logging.** Each failure is logged at LOG_ERR through syslog(3), with the
  * message given under each function.
