@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "median_reporter.h"
 #include "recordedtour/recording_files.h"
 
 extern char **environ;
@@ -125,19 +126,6 @@ void cp_copy(benchmark::State &state, const Recording *r) {
   state.SetBytesProcessed(state.iterations() * r->length);
 }
 
-/* Prints as usual and keeps the median real time of each benchmark. */
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-  MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs)
-      if (run.aggregate_name == "median")
-        medians[run.run_name.str()] = run.GetAdjustedRealTime();
-  }
-};
-
 void remove_tree() {
   for (const Recording &r : recordings) {
     close(r.source_fd);
@@ -198,13 +186,13 @@ int main(int argc, char **argv) {
               "file, fsync, rename, directory fsync)\n");
   for (const Recording &r : recordings) {
     std::string size = std::to_string(r.length >> 20) + "MiB";
-    double floor = reporter.medians["copy_" + size + "/floor/real_time"];
+    double floor = reporter.medians["copy_" + size + "/floor"];
     if (floor <= 0)
       continue;
     std::printf("  %-6s library %.3fx   in place %.3fx   cp %.3fx\n", size.c_str(),
-                reporter.medians["copy_" + size + "/library/real_time"] / floor,
-                reporter.medians["copy_" + size + "/in_place/real_time"] / floor,
-                reporter.medians["copy_" + size + "/cp/real_time"] / floor);
+                reporter.medians["copy_" + size + "/library"] / floor,
+                reporter.medians["copy_" + size + "/in_place"] / floor,
+                reporter.medians["copy_" + size + "/cp"] / floor);
   }
   remove_tree();
   return 0;

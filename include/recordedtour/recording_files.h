@@ -15,8 +15,10 @@
  * **Threads, locks, blocking.** Every function runs on the caller's thread
  * and takes no lock: the catalogue's semaphore does not cover the recording
  * files, so a caller must not write one number from two threads or
- * processes at once. The calls do file I/O and may block on storage,
- * recorded_tour_file_copy() the longest (it flushes to storage).
+ * processes at once. The calls do file I/O and may block on storage: a
+ * call that stores or removes a file returns success only once the change
+ * is on storage (it flushes the file and its directory; the temporary file
+ * itself is never flushed), recorded_tour_file_copy() the longest.
  *
  * **Logging.** Each failure is logged at LOG_ERR through syslog(3), with the
  * message given under each function.
@@ -36,21 +38,27 @@ G_BEGIN_DECLS
 /**
  * Starts a new recording of @p filesize bytes.
  *
- * The recording file is replaced whole by @p filesize zero bytes: they are
- * written to a staging file beside it (an unpredictable name, O_EXCL,
- * O_NOFOLLOW, the mode of the file it replaces or 0600 for a new one) and
- * renamed over it, unsynced. A process that has the earlier recording
- * mapped keeps reading the earlier bytes. Whatever stands at the temporary
- * file's name is
- * removed, and the file is created afresh (O_EXCL, O_NOFOLLOW, mode 0600) at
- * that length with its blocks allocated, and mapped write-only and shared.
- * The caller writes the recording through the map, then stores it with
- * recorded_tour_file_copy(), unmaps, closes and calls
- * remove_recorded_temp_file().
+ * A recording already stored under @p number (a regular file at the
+ * recording file's name) is left in place, whole, until
+ * recorded_tour_file_copy() replaces it: a recording that fails or is
+ * killed at any step before then leaves it as it was, for players that have
+ * it mapped and for those that map it later. Where none is stored, the
+ * recording file becomes @p filesize zero bytes at once: they are written
+ * to a staging file beside it (an unpredictable name, O_EXCL, O_NOFOLLOW,
+ * mode 0600) with their blocks allocated, flushed to storage and renamed to
+ * the recording file's name without replacing a recording that was stored
+ * meanwhile, and the directory is flushed. A symbolic link, FIFO or device
+ * at the name is replaced by them the same way. Whatever stands at the
+ * temporary file's name is removed, and the file is created afresh
+ * (O_EXCL, O_NOFOLLOW, mode 0600) at that length with its blocks allocated,
+ * and mapped write-only and shared. The caller writes the recording through
+ * the map, then stores it with recorded_tour_file_copy(), unmaps, closes and
+ * calls remove_recorded_temp_file().
  *
  * Messages at LOG_ERR: "Out of memory", "Failed seeking in file", "Failed
- * writing in file", "Failed to rename etc file: <errno>", "Failed opening
- * file", "Failed to mmap file, <errno>, fd: <fd>".
+ * writing in file", "Failed to sync etc file: <errno>", "Failed to rename
+ * etc file: <errno>", "Failed opening file", "Failed to mmap file, <errno>,
+ * fd: <fd>".
  *
  * @param ptp      receives the map (MAP_FAILED after a failed mapping); not
  *                 NULL.
@@ -65,11 +73,13 @@ G_BEGIN_DECLS
  * @return #RECORDED_TOUR_OK: the caller owns the map (*ptp, *size bytes) and
  *         the descriptor *fd, and unmaps and closes them;
  *         #RECORDED_TOUR_ERROR_OUT_OF_MEMORY when creating the staging
- *         file, sizing a file, allocating its blocks or the rename failed
- *         with ENOMEM; #RECORDED_TOUR_ERROR_FILE_OPERATION for any other
- *         failure, also when a directory stands at the recording file's
- *         name. After a failure the out-values are not to be used; a failure
- *         before the rename leaves the earlier recording whole.
+ *         file, sizing a file, allocating its blocks, a flush or the rename
+ *         failed with ENOMEM; #RECORDED_TOUR_ERROR_FILE_OPERATION for any
+ *         other failure, also when a directory stands at the recording
+ *         file's name, or a recording is stored and its directory is not
+ *         writable (access(2)). After a failure the out-values are not to be
+ *         used; a stored recording is then as it was, and for a number
+ *         without one, a failure after the rename leaves the zeros there.
  */
 gint32 get_mmap_of_new_file(void **ptp, gint32 *fd, gint32 *size, gint32 number,
                             gint32 filesize);
@@ -128,19 +138,24 @@ gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd);
 gboolean recorded_tour_file_exists(gint32 number);
 
 /**
- * Unlinks the recording file of @p number. Logs nothing.
+ * Unlinks the recording file of @p number and flushes its directory, so
+ * that the recording does not come back after a power cut. Logs nothing.
  *
  * @param number the recording's number N.
- * @return #RECORDED_TOUR_OK, or #RECORDED_TOUR_ERROR_FAILED (errno says why)
- *         if it could not be removed.
+ * @return #RECORDED_TOUR_OK once the removal is on storage, or
+ *         #RECORDED_TOUR_ERROR_FAILED (errno says why) if it could not be
+ *         removed, or was removed but the directory could not be flushed.
  */
 gint32 remove_recorded_tour_file(gint32 number);
 
 /**
- * Unlinks the temporary recording file of @p number. Logs nothing.
+ * Unlinks the temporary recording file of @p number and flushes its
+ * directory (on a tmpfs the flush does nothing). Logs nothing.
  *
  * @param number the recording's number N.
- * @return #RECORDED_TOUR_OK, or #RECORDED_TOUR_ERROR_FAILED (errno says why).
+ * @return #RECORDED_TOUR_OK once the removal is on storage, or
+ *         #RECORDED_TOUR_ERROR_FAILED (errno says why) if it could not be
+ *         removed, or was removed but the directory could not be flushed.
  */
 gint32 remove_recorded_temp_file(gint32 number);
 

@@ -9,6 +9,7 @@
 
 #include "base/tour_api.h"
 #include "recordedtour/recording_files.h"
+#include "recording_files/create.h"
 #include "recording_files/staging.h"
 #include "recording_files/syscalls.h"
 
@@ -17,24 +18,6 @@ using namespace tour::file_io;
 namespace {
 
 constexpr size_t CHUNK = 1024;
-
-/* Writes all of buffer, continuing after a partial write and retrying after a
- * signal. 0, or the error number. */
-int write_all(int fd, const char *buffer, size_t length) {
-  while (length > 0) {
-    ssize_t n = syscalls().write(fd, buffer, length);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return errno;
-    }
-    if (n == 0)
-      return EIO; /* no progress and no error number: give up, do not spin */
-    buffer += n;
-    length -= static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 } // namespace
 

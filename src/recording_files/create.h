@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-/* Reserving the length of a recording's files and the results of the map
- * operations: what the new-recording map and the copy share. */
+/* Reserving the length of a recording's files, allocating their blocks,
+ * writing them, and the results of the map operations: what the
+ * new-recording map and the copy share. */
 #pragma once
 
 #include <glib.h>
@@ -22,6 +23,17 @@ gint32 classify(int err);
  * offset. 0, or after logging the failure and closing the file, -40 when the
  * error number left after the close is ENOMEM and -100 otherwise. */
 gint32 reserve_length(tour::unique_fd &file, gint32 filesize);
+
+/* Allocates the blocks of the first length bytes of the file (1 or more),
+ * extending it to that length, so that what maps it never meets a hole that
+ * the filesystem cannot fill (SIGBUS on a full tmpfs). Where the filesystem
+ * cannot allocate without writing, the zeros are written out from offset 0.
+ * 0, or the error number; logs nothing. */
+int allocate_blocks(int fd, gint32 length);
+
+/* Writes all of buffer at the file's position, continuing after a partial
+ * write and retrying after a signal. 0, or the error number. */
+int write_all(int fd, const char *buffer, size_t length);
 
 /* Closes a descriptor that a failure path had already stored through the
  * caller's fd, and stores -1 there: the caller must not keep the number,

@@ -3,13 +3,37 @@
 
 #define G_LOG_DOMAIN "tour_file_io"
 
-#include <glib/gstdio.h>
+#include <errno.h>
+#include <fcntl.h>
 
+#include "base/paths.h"
 #include "base/tour_api.h"
 #include "recordedtour/recording_files.h"
 #include "recording_files/file_names.h"
+#include "recording_files/staging.h"
+#include "recording_files/syscalls.h"
 
 using namespace tour::file_io;
+
+namespace {
+
+/* Unlinks the file and flushes its directory, so that a 0 means the file is
+ * gone for good: without the flush it could come back after a power cut.
+ * The temporary directory is flushed too, whatever filesystem it is: on a
+ * tmpfs the flush costs nothing, and on a disk it keeps the promise. -1 with
+ * errno set when either fails. */
+gint32 remove_for_good(const char *dir, const path &name) {
+  if (syscalls().unlinkat(AT_FDCWD, name.get(), 0) != 0)
+    return -1;
+  int err = sync_directory(dir);
+  if (err != 0) {
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+
+} // namespace
 
 /* Anything at the path counts, a directory too. */
 TOUR_API gboolean recorded_tour_file_exists(gint32 number) {
@@ -18,11 +42,9 @@ TOUR_API gboolean recorded_tour_file_exists(gint32 number) {
 }
 
 TOUR_API gint32 remove_recorded_tour_file(gint32 number) {
-  path name = recording_file_path(number);
-  return g_unlink(name.get());
+  return remove_for_good(tour_etc_dir(), recording_file_path(number));
 }
 
 TOUR_API gint32 remove_recorded_temp_file(gint32 number) {
-  path name = temp_file_path(number);
-  return g_unlink(name.get());
+  return remove_for_good(tour_tmp_dir(), temp_file_path(number));
 }

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h> /* renameat2 */
 #include <string.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -69,7 +70,7 @@ void remove_strays(gint32 number) {
     if (fstat(stray.get(), &by_fd) == 0 && S_ISREG(by_fd.st_mode) &&
         fstatat(dir_fd, entry->d_name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 &&
         by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino)
-      (void)unlinkat(dir_fd, entry->d_name, 0);
+      (void)syscalls().unlinkat(dir_fd, entry->d_name, 0);
   }
   closedir(dir);
 }
@@ -135,9 +136,17 @@ int StagedRecording::create(gint32 number) {
   return 0;
 }
 
-int StagedRecording::commit() {
+int StagedRecording::commit(bool replace) {
   path target = recording_file_path(number_);
-  if (syscalls().rename(staging_.get(), target.get()) != 0)
+  int done = -1;
+  if (!replace) {
+    done = syscalls().renameat2(AT_FDCWD, staging_.get(), AT_FDCWD, target.get(),
+                                RENAME_NOREPLACE);
+    /* EINVAL: the filesystem has no such rename; ENOSYS: the kernel has none. */
+    if (done != 0 && errno != EINVAL && errno != ENOSYS)
+      return errno;
+  }
+  if (done != 0 && syscalls().rename(staging_.get(), target.get()) != 0)
     return errno;
   staging_.reset();
   claim_.reset();
@@ -148,20 +157,22 @@ void StagedRecording::discard() {
   int saved = errno;
   file_.reset();
   if (staging_) {
-    (void)unlink(staging_.get());
+    (void)syscalls().unlinkat(AT_FDCWD, staging_.get(), 0);
     staging_.reset();
   }
   claim_.reset();
   errno = saved;
 }
 
-int sync_recording_directory() {
-  tour::unique_fd dir(open(tour_etc_dir(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid())
+int sync_directory(const char *dir) {
+  tour::unique_fd fd(open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid())
     return errno;
-  if (syscalls().fsync(dir.get()) != 0)
+  if (syscalls().fsync(fd.get()) != 0)
     return errno;
   return 0;
 }
+
+int sync_recording_directory() { return sync_directory(tour_etc_dir()); }
 
 } // namespace tour::file_io

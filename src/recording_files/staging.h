@@ -36,8 +36,11 @@ public:
   tour::unique_fd &file() { return file_; }
 
   /* Renames the staging file over the recording file's name. 0, or the
-   * error number; the staging file is then still the caller's to discard. */
-  int commit();
+   * error number; the staging file is then still the caller's to discard.
+   * With replace false, the rename is refused with EEXIST if anything stands
+   * at the name by then (where the filesystem cannot refuse that in the
+   * rename itself, the name is replaced). */
+  int commit(bool replace = true);
 
   /* Closes and unlinks the staging file unless it was committed; errno is
    * left as it was. */
@@ -50,8 +53,10 @@ private:
   gint32 number_ = 0;
 };
 
-/* Flushes the directory of the recording files, so that a rename into it is
+/* Flushes a directory, so that the renames and removals of names in it are
  * on storage. 0, or the error number. */
+int sync_directory(const char *dir);
+/* The same for the directory of the recording files. */
 int sync_recording_directory();
 
 } // namespace tour::file_io

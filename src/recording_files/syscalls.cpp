@@ -18,8 +18,8 @@ int open_file(const char *path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-constexpr Syscalls real = {open_file, ::lseek, ::posix_fallocate, ::mmap,
-                           ::write,     ::fsync, ::rename};
+constexpr Syscalls real = {open_file, ::lseek,  ::posix_fallocate, ::mmap,     ::write,
+                           ::fsync,   ::rename, ::unlinkat,        ::renameat2};
 Syscalls current = real;
 
 } // namespace

@@ -32,6 +32,33 @@ protected:
   tour::file_io::Syscalls &inject() { return tour::file_io::syscalls(); }
 };
 
+/* Fakes for the system-call table. From fail_fsync_at(n) on, the nth flush
+ * (counting from 1) fails with EIO and the others are real; rename_refused
+ * fails every rename with EROFS. */
+void fail_fsync_at(int n);
+int fsync_failing(int fd);
+int rename_refused(const char *from, const char *to);
+
+/* What the library does to directories through its system-call table while
+ * one of these lives: each successful rename, unlink or removal of a name
+ * (a change of its directory) and each flush of a directory, in order. The
+ * calls themselves are the real ones. */
+class DirectoryEvents {
+public:
+  DirectoryEvents();
+  ~DirectoryEvents(); /* puts the real system calls back */
+  DirectoryEvents(const DirectoryEvents &) = delete;
+  DirectoryEvents &operator=(const DirectoryEvents &) = delete;
+
+  /* "change <dir>" or "flush <dir>", the directory as realpath gives it. */
+  std::vector<std::string> events() const;
+  /* How many times dir changed, and was flushed. */
+  int changes(const std::string &dir) const;
+  int flushes(const std::string &dir) const;
+  /* Whether the last change of dir came before a flush of it. */
+  bool flushed_after_last_change(const std::string &dir) const;
+};
+
 /* The permission field of /proc/self/maps for the mapping at addr
  * ("-w-s", "r--s"), or "" if there is none. */
 std::string mapping_perms(const void *addr);
@@ -41,6 +68,8 @@ int open_descriptors();
 int file_mode(const std::string &path);
 /* The size of a file, or -1. */
 off_t file_size(const std::string &path);
+/* length bytes of a pattern of its own for each seed, none of them zero. */
+std::string filled(size_t length, unsigned seed);
 /* Runs fn in a forked child that SIGALRM ends after seconds: a call that
  * blocks shows as 128 + 14 instead of hanging the test. */
 int run_bounded(unsigned seconds, const std::function<int()> &fn);

@@ -79,21 +79,6 @@ TEST_F(CopyTest, CopiesTheWholeSourceFromItsStart) {
   EXPECT_TRUE(log_lines().empty());
 }
 
-/* Fakes for the system-call table: the nth flush fails with EIO (the staging
- * file's is the first, the directory's the second), a rename is refused. */
-int fsync_calls, fsync_fail_at;
-int fsync_failing(int fd) {
-  if (++fsync_calls == fsync_fail_at) {
-    errno = EIO;
-    return -1;
-  }
-  return fsync(fd);
-}
-int rename_refused(const char *, const char *) {
-  errno = EROFS;
-  return -1;
-}
-
 /* Until the new copy is renamed in, a failure leaves the earlier recording as
  * it was and removes the staging file; after the rename, a failed flush of
  * the directory is reported with the new recording in place. */
@@ -114,7 +99,7 @@ TEST_F(CopyTest, FailuresAreReportedAndKeepTheEarlierRecording) {
        "Failed to read recording: 9", &earlier},
       {"staging file cannot be flushed",
        [&](gint32 n) {
-         fsync_calls = 0, fsync_fail_at = 1;
+         fail_fsync_at(1); /* the staging file's */
          inject().fsync = fsync_failing;
          return open_source(temp(n), content, false);
        },
@@ -127,7 +112,7 @@ TEST_F(CopyTest, FailuresAreReportedAndKeepTheEarlierRecording) {
        "Failed to rename etc file: 30", &earlier},
       {"directory cannot be flushed after the rename",
        [&](gint32 n) {
-         fsync_calls = 0, fsync_fail_at = 2;
+         fail_fsync_at(2); /* the directory's */
          inject().fsync = fsync_failing;
          return open_source(temp(n), content, false);
        },

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -48,10 +50,22 @@ int open_out_of_memory(const char *, int, mode_t) {
   errno = ENOMEM;
   return -1;
 }
-int fallocate_result, fallocate_errno;
-int fallocate_failing(int, off_t, off_t) {
+/* The nth allocation fails (the reservation's is the first for a new
+ * number, the temporary file's the second). */
+int fallocate_calls, fallocate_fail_at, fallocate_result, fallocate_errno;
+int fallocate_failing(int fd, off_t offset, off_t length) {
+  if (++fallocate_calls != fallocate_fail_at)
+    return posix_fallocate(fd, offset, length);
   errno = fallocate_errno; /* what errno happens to hold: must not decide */
   return fallocate_result;
+}
+void fail_allocation(int at, int result, int errno_then) {
+  fallocate_calls = 0, fallocate_fail_at = at;
+  fallocate_result = result, fallocate_errno = errno_then;
+}
+int renameat2_refused(int, const char *, int, const char *, unsigned int) {
+  errno = EIO;
+  return -1;
 }
 int mmap_fd;
 void *mmap_out_of_memory(void *, size_t, int, int, int fd, off_t) {
@@ -78,6 +92,8 @@ TEST_F(NewFileTest, RecordingWrittenThroughTheMapIsCopiedAndMappedBack) {
   struct stat st;
   ASSERT_EQ(fstat(out.fd, &st), 0);
   EXPECT_GE(st.st_blocks * 512, length) << "the temporary file's blocks are not allocated";
+  ASSERT_EQ(stat(recording(7).c_str(), &st), 0);
+  EXPECT_GE(st.st_blocks * 512, length) << "the reservation's blocks are not allocated";
 
   std::string data(length, '\0');
   for (gint32 i = 0; i < length; i++)
@@ -101,62 +117,176 @@ TEST_F(NewFileTest, RecordingWrittenThroughTheMapIsCopiedAndMappedBack) {
   EXPECT_TRUE(log_lines().empty());
 }
 
-int rename_refused(const char *, const char *) {
-  errno = EIO;
-  return -1;
-}
-
-/* Until the zeros replace the recording file, nothing is stored for the
- * caller, no temporary file is made, an earlier recording of the number stays
- * whole (filesize 0 included) and the staging file is removed. */
-TEST_F(NewFileTest, RecordingFileFailuresStoreNothingAndKeepTheEarlierRecording) {
+/* For a number without a recording: until the reservation of zeros is
+ * renamed in, nothing is stored for the caller, no temporary file is made,
+ * nothing is left at the recording's name and the staging file is removed.
+ * A failed flush of the directory comes after the rename, with the
+ * reservation in place. */
+TEST_F(NewFileTest, ReservationFailuresForANewNumberLeaveNothing) {
   struct Case {
     const char *what;
     std::function<void()> arrange;
     gint32 filesize;
     const char *message; /* nullptr: nothing is logged */
     gint32 result;
+    bool reserved; /* the zeros stand at the name afterwards */
   } cases[] = {
-      {"filesize 0 cannot be reserved", [] {}, 0, "Failed seeking in file", -100},
+      {"filesize 0 cannot be reserved", [] {}, 0, "Failed seeking in file", -100, false},
       {"out of memory at the create", [&] { inject().open = open_out_of_memory; }, 10,
-       "Out of memory", -40},
-      {"out of memory at the seek",
+       "Out of memory", -40, false},
+      {"out of memory at the allocation",
        [&] {
-         lseek_calls = 0, lseek_fail_at = 1;
-         inject().lseek = lseek_failing_with_enomem;
+         fail_allocation(1, ENOMEM, 0);
+         inject().posix_fallocate = fallocate_failing;
        },
-       10, "Failed seeking in file", -40},
-      {"rename refused", [&] { inject().rename = rename_refused; }, 10,
-       "Failed to rename etc file: 5", -100},
-      {"missing directory (last: the others need it)", [&] {
-         unlink(recording(1).c_str());
-         ASSERT_EQ(rmdir(box.etc_dir().c_str()), 0);
+       10, "Failed writing in file", -40, false},
+      {"no room for the blocks",
+       [&] {
+         fail_allocation(1, ENOSPC, 0);
+         inject().posix_fallocate = fallocate_failing;
        },
-       10, nullptr, -100},
+       10, "Failed writing in file", -100, false},
+      {"the zeros cannot be flushed",
+       [&] {
+         fail_fsync_at(1); /* the zeros' */
+         inject().fsync = fsync_failing;
+       },
+       10, "Failed to sync etc file: 5", -100, false},
+      {"rename refused", [&] { inject().renameat2 = renameat2_refused; }, 10,
+       "Failed to rename etc file: 5", -100, false},
+      {"the directory cannot be flushed after the rename",
+       [&] {
+         fail_fsync_at(2); /* the directory's */
+         inject().fsync = fsync_failing;
+       },
+       10, "Failed to sync etc file: 5", -100, true},
+      {"missing directory (last: the others need it)",
+       [&] { std::filesystem::remove_all(box.etc_dir()); }, 10, nullptr, -100, false},
   };
+  gint32 number = 0;
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
+    number++;
     tour_test::clear_log();
-    write_file(recording(1), "an earlier recording");
     int before = open_descriptors();
     c.arrange();
-    bool has_directory = tour_test::file_exists(box.etc_dir());
     Out out;
-    EXPECT_EQ(out.call(1, c.filesize), c.result);
+    EXPECT_EQ(out.call(number, c.filesize), c.result);
     inject() = tour::file_io::real_syscalls();
     EXPECT_EQ(out.ptp, reinterpret_cast<void *>(0x1));
     EXPECT_EQ(out.fd, -7);
     EXPECT_EQ(out.size, -7);
-    EXPECT_FALSE(tour_test::file_exists(temp(1)));
+    EXPECT_FALSE(tour_test::file_exists(temp(number)));
     EXPECT_EQ(open_descriptors(), before);
-    if (has_directory) {
-      EXPECT_EQ(read_file(recording(1)), "an earlier recording");
-    }
+    EXPECT_EQ(file_size(recording(number)), c.reserved ? c.filesize : -1);
     EXPECT_TRUE(staging_files().empty());
     if (c.message)
       EXPECT_EQ(log_count(LOG_ERR, c.message), 1);
     else
       EXPECT_TRUE(log_lines().empty());
+  }
+}
+
+/* A stored recording is not touched: the same file, the same bytes, the same
+ * length, until the copy replaces it. What a reservation would refuse is
+ * refused all the same, before the temporary file is made. */
+TEST_F(NewFileTest, AStoredRecordingIsLeftInPlace) {
+  const std::string earlier = "an earlier recording";
+  write_file(recording(1), earlier);
+  chmod(recording(1).c_str(), 0640);
+  struct stat before, after;
+  ASSERT_EQ(lstat(recording(1).c_str(), &before), 0);
+  Out out;
+  ASSERT_EQ(out.call(1, 4096), 0);
+  ASSERT_EQ(lstat(recording(1).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_file(recording(1)), earlier);
+  EXPECT_EQ(file_mode(recording(1)), 0640);
+  EXPECT_TRUE(recorded_tour_file_exists(1));
+  EXPECT_EQ(file_size(temp(1)), 4096);
+  memset(out.ptp, 'n', 4096);
+  ASSERT_EQ(recorded_tour_file_copy(1, out.fd), 0);
+  EXPECT_EQ(read_file(recording(1)), std::string(4096, 'n'));
+  EXPECT_EQ(file_mode(recording(1)), 0640);
+  munmap(out.ptp, out.size);
+  close(out.fd);
+
+  struct Case {
+    const char *what;
+    std::function<int(const std::function<int()> &fn, std::string *why)> run;
+    const char *message; /* nullptr: nothing is logged */
+  } cases[] = {
+      {"filesize 0", [](const std::function<int()> &fn, std::string *) { return fn(); },
+       "Failed seeking in file"},
+      {"a read-only recording directory",
+       [&](const std::function<int()> &fn, std::string *why) {
+         return tour_test::run_in_mount_namespace(
+             [&] { return tour_test::make_read_only(box.etc_dir()) == 0 ? fn() : 90; }, why);
+       },
+       nullptr},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(recording(2), earlier);
+    const gint32 filesize = c.message ? 0 : 64;
+    std::string why;
+    int status = c.run(
+        [&] {
+          tour_test::clear_log();
+          Out refused;
+          if (refused.call(2, filesize) != -100)
+            return 1;
+          if (refused.fd != -7 || refused.size != -7 || tour_test::file_exists(temp(2)))
+            return 2;
+          if (c.message ? log_count(LOG_ERR, c.message) != 1 : !log_lines().empty())
+            return 3;
+          return read_file(recording(2)) == earlier ? 0 : 4;
+        },
+        &why);
+    if (status == -1) {
+      printf("skipped: %s: %s\n", c.what, why.c_str());
+      continue;
+    }
+    EXPECT_EQ(status, 0);
+  }
+}
+
+/* A recording stored by another writer between the look at the name and the
+ * rename of the zeros is kept; where the filesystem has no rename that
+ * refuses to replace, the zeros are renamed in the plain way. */
+int renameat2_loses_the_race(int from_dir, const char *from, int to_dir, const char *to,
+                             unsigned int flags) {
+  write_file(to, "stored meanwhile");
+  return renameat2(from_dir, from, to_dir, to, flags);
+}
+int renameat2_unsupported(int, const char *, int, const char *, unsigned int) {
+  errno = EINVAL;
+  return -1;
+}
+
+TEST_F(NewFileTest, ReservationNeverReplacesARecordingThatArrivedMeanwhile) {
+  struct Case {
+    const char *what;
+    int (*renameat2)(int, const char *, int, const char *, unsigned int);
+    std::string left;
+  } cases[] = {
+      {"another writer stored one", renameat2_loses_the_race, "stored meanwhile"},
+      {"no rename that refuses", renameat2_unsupported, std::string(10, '\0')},
+  };
+  gint32 number = 60;
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    number++;
+    inject().renameat2 = c.renameat2;
+    Out out;
+    ASSERT_EQ(out.call(number, 10), 0);
+    inject() = tour::file_io::real_syscalls();
+    EXPECT_EQ(read_file(recording(number)), c.left);
+    EXPECT_EQ(file_size(temp(number)), 10);
+    EXPECT_TRUE(staging_files().empty());
+    EXPECT_TRUE(log_lines().empty());
+    munmap(out.ptp, out.size);
+    close(out.fd);
   }
 }
 
@@ -178,19 +308,19 @@ TEST_F(NewFileTest, TemporaryFileFailuresCloseAndForgetTheDescriptor) {
        "Failed opening file", -100, -1, false},
       {"out of memory at the seek",
        [&](gint32) {
-         lseek_calls = 0, lseek_fail_at = 2;
+         lseek_calls = 0, lseek_fail_at = 1; /* the reservation has no seek */
          inject().lseek = lseek_failing_with_enomem;
        },
        "Failed seeking in file", -40, 0, false},
       {"allocation out of memory, errno unrelated",
        [&](gint32) {
-         fallocate_result = ENOMEM, fallocate_errno = EBADF;
+         fail_allocation(2, ENOMEM, EBADF);
          inject().posix_fallocate = fallocate_failing;
        },
        "Failed writing in file", -40, length, false},
       {"allocation out of room, errno says ENOMEM",
        [&](gint32) {
-         fallocate_result = ENOSPC, fallocate_errno = ENOMEM;
+         fail_allocation(2, ENOSPC, ENOMEM);
          inject().posix_fallocate = fallocate_failing;
        },
        "Failed writing in file", -100, length, false},
@@ -261,8 +391,8 @@ TEST_F(NewFileTest, PlantedLinksAtTheTemporaryNameAreNeverFollowed) {
   }
 }
 
-/* A reservation beyond what the process may write fails at the one-byte
- * write into the recording file's replacement, which is removed again. */
+/* A reservation beyond what the process may write fails at the allocation
+ * of the recording file's replacement, which is removed again. */
 TEST_F(NewFileTest, RecordingFileWriteFailureIsReported) {
   int status = tour_test::run_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -311,6 +441,81 @@ TEST_F(NewFileTest, FullTemporaryFilesystemFailsInsteadOfRaisingSigbus) {
   if (status == -1)
     GTEST_SKIP() << why;
   EXPECT_EQ(status, 0) << "128 + 7 is SIGBUS";
+}
+
+/* A player that maps the reservation of a new number reads zeros from every
+ * page, also when the recording directory is a tmpfs with less room than the
+ * reservation needs: the call fails instead, and leaves nothing at the name. */
+TEST_F(NewFileTest, FullRecordingFilesystemFailsInsteadOfRaisingSigbusInAPlayer) {
+  std::string why;
+  int status = tour_test::run_in_mount_namespace(
+      [&] {
+        if (tour_test::mount_tmpfs(box.etc_dir(), 2 * 1024 * 1024) != 0)
+          return 20;
+        write_file(recording(1), filled(400 * 1024, 1)); /* about 1.6 MiB left */
+        struct Case {
+          gint32 number, filesize, result;
+        } cases[] = {{5, 3000 * 1024, -100}, {6, 1024 * 1024, 0}};
+        for (const Case &c : cases) {
+          tour_test::clear_log();
+          Out out;
+          gint32 result = out.call(c.number, c.filesize);
+          if (result == 0) {
+            munmap(out.ptp, out.size);
+            close(out.fd);
+            int played = run_bounded(10, [&] {
+              Out player;
+              if (get_mmap_of_existing_file(&player.ptp, &player.fd, &player.size, c.number) != 0)
+                return 1;
+              const volatile char *bytes = static_cast<const char *>(player.ptp);
+              for (gint32 i = 0; i < player.size; i += 4096)
+                if (bytes[i] != 0)
+                  return 2;
+              return 0;
+            });
+            if (played != 0) {
+              fprintf(stderr, "player of %d bytes: %d (128 + 7 is SIGBUS)\n", c.filesize, played);
+              return 21;
+            }
+          }
+          if (result != c.result) {
+            fprintf(stderr, "%d bytes gave %d\n", c.filesize, result);
+            return 22;
+          }
+          if (result != 0 && (tour_test::file_exists(recording(c.number)) ||
+                              log_count(LOG_ERR, "Failed writing in file") != 1 ||
+                              !staging_files().empty()))
+            return 23;
+        }
+        return 0;
+      },
+      &why);
+  if (status == -1)
+    GTEST_SKIP() << why;
+  EXPECT_EQ(status, 0);
+}
+
+/* Where the filesystem cannot allocate blocks without writing them (the C
+ * library says EOPNOTSUPP), the zeros of both files are written out. */
+int fallocate_unsupported(int, off_t, off_t) { return EOPNOTSUPP; }
+
+TEST_F(NewFileTest, WithoutBlockAllocationTheZerosAreWrittenOut) {
+  const gint32 length = 200 * 1000; /* not a multiple of any block */
+  inject().posix_fallocate = fallocate_unsupported;
+  Out out;
+  ASSERT_EQ(out.call(3, length), 0);
+  inject() = tour::file_io::real_syscalls();
+  for (const std::string &file : {recording(3), temp(3)}) {
+    SCOPED_TRACE(file);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, length);
+    EXPECT_GE(st.st_blocks * 512, length) << "holes are left";
+    EXPECT_EQ(read_file(file), std::string(length, '\0'));
+  }
+  munmap(out.ptp, out.size);
+  close(out.fd);
+  EXPECT_TRUE(log_lines().empty());
 }
 
 /* In the sandbox, so that a missing check could not reach the real paths. */

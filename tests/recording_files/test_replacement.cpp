@@ -31,13 +31,6 @@ using tour_test::write_file;
 
 using ReplacementTest = RecordingFilesTest;
 
-std::string filled(size_t length, unsigned seed) {
-  std::string s(length, '\0');
-  for (size_t i = 0; i < length; i++)
-    s[i] = static_cast<char>((i * 131 + seed * 17 + i / 4096) | 1); /* never zero */
-  return s;
-}
-
 /* Flags shared with a forked player. */
 struct Shared {
   std::atomic<int> stop{0};
@@ -49,14 +42,13 @@ enum PlayerResult { PLAYED = 0, HELD_MAP_CHANGED = 2, TORN_READ = 3, NOT_MAPPED 
 
 /* Holds one map of the recording from the start, and maps it afresh again and
  * again: the held map must keep the first bytes, each fresh one must be one
- * whole recording (either content, or the zeros of a new reservation). A
- * SIGBUS ends it with 128 + 7. */
+ * whole recording (either content; never zeros, since a new recording leaves
+ * the stored one in place until its copy). A SIGBUS ends it with 128 + 7. */
 int play(Shared *shared, gint32 number, const std::string &first, const std::string &second) {
   void *held = nullptr;
   gint32 held_fd = -1, held_size = 0;
   if (get_mmap_of_existing_file(&held, &held_fd, &held_size, number) != 0)
     return NOT_MAPPED;
-  const std::string zeros(first.size(), '\0');
   while (!shared->stop.load()) {
     if (memcmp(held, first.data(), first.size()) != 0)
       return HELD_MAP_CHANGED;
@@ -65,8 +57,7 @@ int play(Shared *shared, gint32 number, const std::string &first, const std::str
     if (get_mmap_of_existing_file(&map, &fd, &size, number) != 0)
       return NOT_MAPPED;
     bool whole = static_cast<size_t>(size) == first.size() &&
-                 (memcmp(map, first.data(), size) == 0 ||
-                  memcmp(map, second.data(), size) == 0 || memcmp(map, zeros.data(), size) == 0);
+                 (memcmp(map, first.data(), size) == 0 || memcmp(map, second.data(), size) == 0);
     munmap(map, size);
     close(fd);
     if (!whole)
@@ -78,9 +69,9 @@ int play(Shared *shared, gint32 number, const std::string &first, const std::str
   return PLAYED;
 }
 
-/* A player reads recording 5 while it is recorded anew (zeros, then the data
- * written through the map and copied), copied from a file and imported the
- * way tourctl does (read into the new map, then copied), 100 times each. */
+/* A player reads recording 5 while it is recorded anew (the data written
+ * through the map and copied), copied from a file and imported the way
+ * tourctl does (read into the new map, then copied), 100 times each. */
 TEST_F(ReplacementTest, PlaybackDuringRewritesSeesWholeRecordingsOnly) {
   const size_t length = 64 * 1024;
   const std::string contents[2] = {filled(length, 1), filled(length, 2)};
