@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/tour_api.h"
+#include "base/write_all.h"
 #include "recordedtour/recording_files.h"
 #include "recording_files/staging.h"
 #include "recording_files/syscalls.h"
@@ -17,24 +18,6 @@ using namespace tour::file_io;
 namespace {
 
 constexpr size_t CHUNK = 1024;
-
-/* Writes all of buffer, continuing after a partial write and retrying after a
- * signal. 0, or the error number. */
-int write_all(int fd, const char *buffer, size_t length) {
-  while (length > 0) {
-    ssize_t n = syscalls().write(fd, buffer, length);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return errno;
-    }
-    if (n == 0)
-      return EIO; /* no progress and no error number: give up, do not spin */
-    buffer += n;
-    length -= static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 } // namespace
 
@@ -66,7 +49,7 @@ TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
       syslog(LOG_ERR, "Failed to read recording: %d", errno);
       return -1;
     }
-    err = write_all(dest, buffer, static_cast<size_t>(n));
+    err = tour_write_all(syscalls().write, dest, buffer, static_cast<size_t>(n));
     if (err != 0) {
       syslog(LOG_ERR, "Failed to write etc file: %d", err);
       return -1;
