@@ -24,9 +24,10 @@
  * 5 seconds: a semaphore still taken then was left by a holder that died
  * inside an operation, and is taken over (logged). Each operation loads the
  * file afresh and writes its whole change back in one atomic replacement of
- * the file (made anew with mode 0666 less the umask; generate's with 0600)
- * before it returns. Never call an operation from a signal handler, or from a
- * process that was forked while another thread held the mutex.
+ * the file before it returns. The new file has the permission bits and the
+ * owner of the regular file it replaces, whatever the umask; where none stood
+ * at the name, mode 0600. Never call an operation from a signal handler, or
+ * from a process that was forked while another thread held the mutex.
  *
  * **Logging.** Through syslog(3), under the caller's openlog settings:
  * - "Failed to create semaphore" (LOG_WARNING) from tour_key_file_init();
@@ -39,8 +40,8 @@
  *   load (missing, unreadable or not a key file), and "Failed to open key
  *   file: <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
  *   device at its name;
- * - "Failed writing to file '<path>', <reason>" (LOG_ERR) whenever a change
- *   could not be written.
+ * - "Failed writing to file '<path>', <reason>" (LOG_ERR), with the system's
+ *   reason, whenever a change or a fresh catalogue could not be written.
  *
  * **Assertions.** A NULL where a pointer is required ends the process
  * (abort) with GLib's assertion message naming the expression.
@@ -160,11 +161,13 @@ gboolean tour_key_file_valid(void);
  * Each of the groups `[<group_prefix>0]` to `[<group_prefix><group_count -
  * 1>]` gets every key of @p keys with an empty value. A catalogue of the
  * library's own layout is `("recordedtour", 10, {"name", "status", "id",
- * "camera", "loopdelay", NULL})`. The new file, mode 0600, replaces the old
- * one atomically: a kill leaves the old catalogue or the new one, and a link
- * or FIFO at the name is replaced, not written through. Takes the lock; logs
- * "Failed writing to file '<path>', <reason>" (LOG_ERR) when it cannot be
- * written.
+ * "camera", "loopdelay", NULL})`. The new file replaces the old one
+ * atomically, keeping its permission bits and owner (mode 0600 when no
+ * regular file stood at the name): a kill leaves the old catalogue or the
+ * new one, and a link or FIFO at the name is replaced, not written through.
+ * Takes the lock; logs "Failed writing to file '<path>', <reason>" (LOG_ERR)
+ * with the system's reason when it cannot be written, e.g. "No such file or
+ * directory" when the directory is missing.
  *
  * @param group_prefix the group names' prefix; the caller's, not NULL.
  * @param group_count  the number of groups; 0 or less writes an empty file.

@@ -10,9 +10,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "base/log_text.h"
 #include "base/paths.h"
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
+#include "catalogue/replace_file.h"
 
 /* The working copy of the catalogue. Every exported operation replaces it by
  * a fresh load before reading, so it never outlives the operation in any way
@@ -22,7 +24,6 @@ namespace {
 GKeyFile *cached;
 
 using tour::owned_str;
-using tour::owned_error;
 
 } // namespace
 
@@ -163,20 +164,23 @@ gboolean tour_key_file_put_value(gint32 slot, const char *key,
   return TRUE;
 }
 
+gboolean tour_key_file_write(const char *data, gsize length) {
+  owned_str path(tour_catalogue_path());
+  int err = tour_replace_file(path.get(), data, length);
+  if (err == 0)
+    return TRUE;
+  syslog(LOG_ERR, "Failed writing to file '%s', %s", tour::LoggedText(path.get()).c_str(),
+         g_strerror(err));
+  return FALSE;
+}
+
 gboolean tour_key_file_save(void) {
   GKeyFile *key_file = nullptr;
   if (!tour_key_file_get(&key_file))
     return FALSE;
   gsize length = 0;
   owned_str data(g_key_file_to_data(key_file, &length, nullptr));
-  owned_str path(tour_catalogue_path());
-  GError *error = nullptr;
-  if (g_file_set_contents(path.get(), data.get(), (gssize)length, &error))
-    return TRUE;
-  owned_error failed(error);
-  syslog(LOG_ERR, "Failed writing to file '%s', %s", path.get(),
-         failed ? failed->message : "");
-  return FALSE;
+  return tour_key_file_write(data.get(), length);
 }
 
 gboolean tour_key_file_set_value(gint32 slot, const char *key,

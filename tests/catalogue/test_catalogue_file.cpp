@@ -3,6 +3,7 @@
 
 /* The catalogue file: its generated layout, validity, reading one slot or
  * all of them, and the results when it cannot be loaded. */
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -63,10 +64,68 @@ TEST_F(CatalogueFile, GenerateWritesExactlyTheLayout) {
   EXPECT_TRUE(log_lines().empty()) << "generate neither loads nor logs";
 }
 
-TEST_F(CatalogueFile, GenerateWithoutTheDirectoryFails) {
+TEST_F(CatalogueFile, GenerateWithoutTheDirectoryFailsAndSaysWhy) {
   std::filesystem::remove_all(box.etc_dir());
   EXPECT_FALSE(tour_key_file_generate_new_key_file("recordedtour", 10, kSlotKeys));
   EXPECT_FALSE(file_exists(box.catalogue_path()));
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_ERR, "Failed writing to file '" + box.catalogue_path() +
+                                                "', " + g_strerror(ENOENT)}}));
+}
+
+/* The mode of the catalogue before a rewrite, under each umask. */
+TEST_F(CatalogueFile, EveryRewriteKeepsTheModeOfTheFileItReplaces) {
+  const std::string path = box.catalogue_path();
+  const std::string target = box.root() + "/target";
+  enum class Before { none, file, link_to_file };
+  struct {
+    const char *what;
+    Before before;
+    mode_t mode; /* of the file, or of the link's target */
+    mode_t after;
+  } cases[] = {
+      {"no file", Before::none, 0, 0600},
+      {"0600", Before::file, 0600, 0600},
+      {"0640", Before::file, 0640, 0640},
+      {"0644", Before::file, 0644, 0644},
+      {"0400", Before::file, 0400, 0400},
+      {"set-group-ID 02640: the permission bits", Before::file, 02640, 0640},
+      {"a link to a 0644 file: replaced, not copied", Before::link_to_file, 0644, 0600},
+  };
+  const mode_t saved = umask(022);
+  for (mode_t mask : {022, 077}) {
+    for (bool generating : {false, true}) {
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (generating ? ", generate" : ", set_param") +
+                     ", umask 0" + std::to_string(mask / 8) + std::to_string(mask % 8));
+        if (c.before == Before::none && !generating)
+          continue; /* a change needs a catalogue that loads */
+        std::filesystem::remove_all(path);
+        std::remove(target.c_str());
+        if (c.before != Before::none) {
+          const std::string file = c.before == Before::file ? path : target;
+          write_file(file, tour_group(0, 3));
+          ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+          if (c.before == Before::link_to_file)
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        }
+        umask(mask);
+        if (generating) {
+          EXPECT_TRUE(tour_key_file_generate_new_key_file("recordedtour", 1, kSlotKeys));
+        } else {
+          RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 8, "", 0};
+          EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0);
+        }
+        umask(022);
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(stored(0, "camera"), generating ? "" : "8");
+      }
+    }
+  }
+  umask(saved);
 }
 
 TEST_F(CatalogueFile, ValidTellsAKeyFileFromAMissingOrBrokenOne) {
