@@ -37,9 +37,11 @@
  * - "Semaphore '<name>' still taken after <bound> ms under the catalogue lock;
  *   its holder died inside an operation, taking it over" (LOG_WARNING);
  * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
- *   load (missing, unreadable or not a key file), and "Failed to open key
- *   file: <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
- *   device at its name;
+ *   load (missing, unreadable or not a key file), "Failed to open key file:
+ *   <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
+ *   device at its name, and "Failed to open key file: <path>: <size> bytes,
+ *   more than 1048576" (LOG_ERR) for a file larger than
+ *   #CATALOGUE_MAX_BYTES, which is not read;
  * - "Failed writing to file '<path>', <reason>" (LOG_ERR), with the system's
  *   reason, whenever a change or a fresh catalogue could not be written.
  *
@@ -59,6 +61,12 @@ G_BEGIN_DECLS
 #define CATALOGUE_SLOTS 10
 /** The loop delay that a new tour gets (tour_key_file_recorded_tour_create_recorded_tour()). */
 #define DEFAULT_LOOP_DELAY 60
+/**
+ * The largest catalogue file that loads, in bytes (1 MiB). A file larger
+ * than this fails to load before any of it is read; a whole catalogue with
+ * comments is a few KiB.
+ */
+#define CATALOGUE_MAX_BYTES (1024 * 1024)
 /** Bytes of RecordedTourInfo::name and RecordedTour::name, the NUL included. */
 #define RECORDED_TOUR_NAME_SIZE 32
 /** Bytes of RecordedTourInfo::status, the NUL included. */

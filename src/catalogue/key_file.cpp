@@ -53,28 +53,42 @@ TourGroupName::TourGroupName(gint32 slot) {
 namespace {
 
 /* What read_catalogue() read: into a buffer on the stack when it fits (the
- * catalogue is well under 1 KiB), else into a growing one on the heap. */
+ * catalogue is well under 1 KiB), else into a growing one on the heap, which
+ * never grows beyond one byte more than the largest catalogue. */
 struct CatalogueText {
+  static constexpr gsize LIMIT = (gsize)CATALOGUE_MAX_BYTES + 1;
   char local[8192];
   char *heap = nullptr;
   gsize length = 0;
   gsize capacity = sizeof local;
   ~CatalogueText() { g_free(heap); }
   char *data() { return heap != nullptr ? heap : local; }
-  void grow() {
-    gsize bigger = capacity * 2;
+  /* FALSE when it holds LIMIT bytes already. */
+  bool grow() {
+    if (capacity >= LIMIT)
+      return false;
+    gsize bigger = MIN(capacity * 2, LIMIT);
     char *more = static_cast<char *>(g_malloc(bigger));
     memcpy(more, data(), length);
     g_free(heap);
     heap = more;
     capacity = bigger;
+    return true;
   }
 };
 
+/* The reason for a file larger than a catalogue may be. */
+char *too_large(const char *path, gint64 size) {
+  return g_strdup_printf("%s: %" G_GINT64_FORMAT " bytes, more than %d", path, size,
+                         CATALOGUE_MAX_BYTES);
+}
+
 /* Reads the whole catalogue file. It is opened without blocking (a FIFO at
  * its name would otherwise wait for a writer) and read only when it is a
- * regular file; a symbolic link to one is followed. FALSE with the reason in
- * *why (newly allocated). */
+ * regular file (a symbolic link to one is followed) of no more than
+ * CATALOGUE_MAX_BYTES, so that no file at the name can make a load take
+ * long or hold much memory. FALSE with the reason in *why (newly
+ * allocated). */
 bool read_catalogue(const char *path, CatalogueText *text, char **why) {
   tour::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
@@ -86,9 +100,18 @@ bool read_catalogue(const char *path, CatalogueText *text, char **why) {
     *why = g_strdup_printf("%s: not a regular file", path);
     return false;
   }
+  if (st.st_size > CATALOGUE_MAX_BYTES) {
+    *why = too_large(path, st.st_size);
+    return false;
+  }
   for (;;) {
-    if (text->length == text->capacity)
-      text->grow();
+    if (text->length == text->capacity && !text->grow()) {
+      /* It grew while it was read: name the size it has now. */
+      gint64 size = fstat(fd.get(), &st) == 0 ? MAX(st.st_size, (gint64)text->length)
+                                               : (gint64)text->length;
+      *why = too_large(path, size);
+      return false;
+    }
     ssize_t n = read(fd.get(), text->data() + text->length, text->capacity - text->length);
     if (n < 0 && errno == EINTR)
       continue;

@@ -5,6 +5,7 @@
  * all of them, and the results when it cannot be loaded. */
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "base/paths.h"
+#include "base/tour_api.h"
 #include "catalogue/catalogue_fixture.h"
 
 namespace tour_test {
@@ -281,6 +283,78 @@ TEST_F(CatalogueFile, FetchAllMarksEveryUnreadableSlotAndStopsAtCount) {
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(&untouched, -1), 0);
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(nullptr, 0), 0);
   EXPECT_TRUE(same_info(untouched, sentinel_info()));
+}
+
+/* Peak resident memory of this process, in KiB. */
+long peak_rss_kib() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+/* A catalogue is a few KiB: a file above CATALOGUE_MAX_BYTES is refused
+ * before it is read, a file of exactly that size still loads. */
+TEST_F(CatalogueFile, AFileLargerThanTheBoundIsRefusedUnread) {
+  const std::string path = box.catalogue_path();
+  const std::string too_large = "Failed to open key file: " + path + ": ";
+  ASSERT_EQ(CATALOGUE_MAX_BYTES, 1048576);
+
+  /* Exactly the bound: a tour, then a comment that fills the rest. */
+  std::string text = tour_group(0, 3) + "#";
+  text += std::string(CATALOGUE_MAX_BYTES - text.size() - 1, 'c') + "\n";
+  ASSERT_EQ(text.size(), (size_t)CATALOGUE_MAX_BYTES);
+  put(text);
+  RecordedTourInfo info = sentinel_info();
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), 0);
+  EXPECT_EQ(info.id, 3);
+  EXPECT_TRUE(log_lines().empty());
+
+  put(text + "\n");
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_ERR, too_large + "1048577 bytes, more than 1048576"}}));
+
+  /* 1 GiB without a block on disk: read whole it would take 1 GiB of
+   * memory; refused, it takes none of it. */
+  clear_log();
+  {
+    tour::unique_fd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(ftruncate(fd.get(), 1L << 30), 0);
+  }
+  const long before = peak_rss_kib();
+  EXPECT_FALSE(tour_key_file_valid());
+  info = sentinel_info();
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), -1);
+  RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 2, "", 0};
+  EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), -1);
+  EXPECT_LT(peak_rss_kib() - before, 64 * 1024) << "KiB more at the peak";
+  const std::string gib = too_large + "1073741824 bytes, more than 1048576";
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, gib}, {LOG_ERR, gib}, {LOG_ERR, gib}}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1L << 30) << "nothing written";
+  EXPECT_LT(st.st_blocks, 64) << "nothing written";
+  std::remove(path.c_str());
+}
+
+/* A regular file whose size says nothing of its length (the kernel's
+ * symbol table, of several MiB, has size 0): the read stops one byte past
+ * the bound. */
+TEST_F(CatalogueFile, AFileThatGrowsPastTheBoundWhileReadIsRefused) {
+  const char *source = "/proc/kallsyms";
+  struct stat st {};
+  if (stat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+    GTEST_SKIP() << source << " is not a regular file of size 0 here";
+  g_autofree char *all = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(source, &all, &length, nullptr) || length <= CATALOGUE_MAX_BYTES)
+    GTEST_SKIP() << source << " holds no more than " << CATALOGUE_MAX_BYTES << " bytes here";
+  ASSERT_EQ(symlink(source, box.catalogue_path().c_str()), 0);
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, "Failed to open key file: " +
+                                                             box.catalogue_path() +
+                                                             ": 1048577 bytes, more than 1048576"}}));
 }
 
 TEST_F(CatalogueFile, AMissingCatalogueFailsTheReadsAndLogs) {
