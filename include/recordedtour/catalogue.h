@@ -45,6 +45,14 @@
  * - "Failed writing to file '<path>', <reason>" (LOG_ERR), with the system's
  *   reason, whenever a change or a fresh catalogue could not be written.
  *
+ * What these lines quote from the file or from the build's paths (GLib's
+ * reason, which quotes the line it could not parse; the path) is escaped as
+ * a C string literal would write it (`\r`, `\n`, `\t`, `\"`, `\\`, and
+ * `\xNN` for every other control character and every byte that is not
+ * UTF-8) and cut after 256 bytes, followed by `...(<n> bytes left out)`, so
+ * that a catalogue cannot forge log lines or send escape sequences to the
+ * terminal that shows the log.
+ *
  * **Assertions.** A NULL where a pointer is required ends the process
  * (abort) with GLib's assertion message naming the expression.
  */

@@ -136,7 +136,7 @@ gboolean tour_key_file_load(void) {
   char *why = nullptr;
   if (!read_catalogue(path.get(), &text, &why)) {
     owned_str reason(why);
-    syslog(LOG_ERR, "Failed to open key file: %s", reason.get());
+    syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(reason.get()).c_str());
     return FALSE;
   }
   GError *error = nullptr;
@@ -144,7 +144,8 @@ gboolean tour_key_file_load(void) {
                                 G_KEY_FILE_KEEP_COMMENTS, &error))
     return TRUE;
   if (error != nullptr) {
-    syslog(LOG_ERR, "Failed to open key file: %s", error->message);
+    /* GLib's message quotes the line it could not parse, as it stands. */
+    syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(error->message).c_str());
     g_error_free(error);
   } else {
     syslog(LOG_ERR, "Failed to open key file");

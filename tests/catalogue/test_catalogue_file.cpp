@@ -285,6 +285,56 @@ TEST_F(CatalogueFile, FetchAllMarksEveryUnreadableSlotAndStopsAtCount) {
   EXPECT_TRUE(same_info(untouched, sentinel_info()));
 }
 
+/* What GLib quotes from the file, and the paths, reach the log escaped and
+ * cut, so that no byte of the file can act on the terminal that shows it. */
+TEST_F(CatalogueFile, LoggedTextIsEscapedAndBounded) {
+  const std::string not_a_pair = " which is not a key-value pair, group, or comment";
+  struct {
+    const char *what;
+    std::string file;
+    std::string logged;
+  } cases[] = {
+      {"an ESC sequence", "[recordedtour0]\n\x1b[31mred\n",
+       "Failed to open key file: Key file contains line \u201c\\x1b[31mred\u201d" + not_a_pair},
+      {"a carriage return", "[recordedtour0]\nbad\rline\n",
+       "Failed to open key file: Key file contains line \u201cbad\\rline\u201d" + not_a_pair},
+      {"ESC, BEL and CR in a key's name", "[recordedtour0]\n\x1b]0;title\x07\rid=1\n",
+       "Failed to open key file: Invalid key name: \\x1b]0;title\\x07\\rid"},
+      {"a C1 control, U+009B", "[recordedtour0]\n\xc2\x9b" "2J\n",
+       "Failed to open key file: Key file contains line \u201c\\xc2\\x9b2J\u201d" +
+           not_a_pair},
+      {"a group name", "[a\x1b" "b]\n", "Failed to open key file: Invalid group name: a\\x1bb"},
+      {"a quote and a backslash", "[recordedtour0]\n\"\\\n",
+       "Failed to open key file: Key file contains line \u201c\\\"\\\\\u201d" + not_a_pair},
+      {"a long line: cut after 256 bytes", "[recordedtour0]\n" + std::string(1000, 'x') + "\n",
+       "Failed to open key file: Key file contains line \u201c" + std::string(230, 'x') +
+           "...(822 bytes left out)"},
+  };
+  for (const auto &c : cases) {
+    put(c.file);
+    clear_log();
+    EXPECT_FALSE(tour_key_file_valid()) << c.what;
+    EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, c.logged}})) << c.what;
+  }
+
+  /* A directory whose name holds ESC and a line break. */
+  const std::string dir = box.root() + "/e\x1b[2J\nc";
+  tour_paths_override(dir.c_str(), nullptr, nullptr);
+  const std::string shown = box.root() + "/e\\x1b[2J\\nc/recordedtour.conf";
+  clear_log();
+  EXPECT_FALSE(tour_key_file_generate_new_key_file("recordedtour", 1, kSlotKeys));
+  EXPECT_FALSE(tour_key_file_valid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir + "/recordedtour.conf").c_str(), 0600), 0);
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>(
+                {{LOG_ERR, "Failed writing to file '" + shown + "', " + g_strerror(ENOENT)},
+                 {LOG_ERR, std::string("Failed to open key file: ") + g_strerror(ENOENT)},
+                 {LOG_ERR, "Failed to open key file: " + shown + ": not a regular file"}}));
+  std::filesystem::remove_all(dir);
+}
+
 /* Peak resident memory of this process, in KiB. */
 long peak_rss_kib() {
   struct rusage usage {};
