@@ -22,7 +22,7 @@ void hex_escape(char *out, unsigned char c) {
 } // namespace
 
 size_t tour_log_text(char *dst, size_t room, const char *data, size_t length,
-                         size_t *shown) {
+                     size_t *shown) {
   const size_t limit = room - 1; /* the NUL's place */
   size_t out = 0, in = 0;
   while (in < length) {

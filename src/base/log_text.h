@@ -2,9 +2,9 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* Text that the library did not write itself (bytes of a response, a path,
- * a line of the catalogue quoted by GLib, a loader's message) shown in a log
- * line as a C string literal would write it, so that whatever it holds stays
- * inside that one line and cannot act on the terminal that shows the log. */
+ * a line of the catalogue quoted by GLib) shown in a log line as a C string
+ * literal would write it, so that whatever it holds stays inside that one
+ * line and cannot act on the terminal that shows the log. */
 #pragma once
 
 #include <glib.h>
@@ -22,7 +22,7 @@ G_BEGIN_DECLS
  * length of the text written; *shown receives how many bytes of data it
  * shows. */
 size_t tour_log_text(char *dst, size_t room, const char *data, size_t length,
-                         size_t *shown);
+                     size_t *shown);
 
 G_END_DECLS
 
