@@ -3,8 +3,8 @@
 
 // Every exported catalogue operation side by side with its floor: the load
 // and whole-file rewrite that the operation must do (one load, plus one
-// rewrite when it changes anything), done directly with GLib on the same
-// catalogue in the same iteration. Fetch and set are also timed against
+// rewrite when it changes anything), done directly with GLib and plain
+// system calls on the same catalogue in the same iteration. Fetch and set are also timed against
 // themselves with the catalogue lock turned off through the test seam
 // ("..._lock_off"), and a takeover of a semaphore left taken against a
 // fetch. Each benchmark reports the operation's time, the floor's time
@@ -22,6 +22,7 @@
 #include <string.h>
 #include <glib.h>
 #include <semaphore.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +75,28 @@ void restore() {
     abort();
 }
 
+// The least that a rewrite with the library's promises takes: a new file
+// beside the catalogue, given the mode of the one it replaces (and checked
+// for its owner), written, synced, renamed onto it, and the directory
+// synced. Written out here with plain system calls.
+void replace_catalogue(const char *data, size_t length) {
+  static const std::string fresh = catalogue_path + ".floor";
+  static const std::string dir = std::filesystem::path(catalogue_path).parent_path();
+  struct stat old;
+  int fd = -1, dir_fd = -1;
+  if (lstat(catalogue_path.c_str(), &old) != 0 ||
+      (fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 0600)) < 0)
+    abort();
+  struct stat made;
+  if (fstat(fd, &made) != 0 || fchmod(fd, old.st_mode & 0777) != 0 ||
+      write(fd, data, length) != (ssize_t)length || fsync(fd) != 0 || close(fd) != 0 ||
+      rename(fresh.c_str(), catalogue_path.c_str()) != 0 ||
+      (dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 ||
+      fsync(dir_fd) != 0 || close(dir_fd) != 0)
+    abort();
+}
+
 // The floor: loads the catalogue once as the library does, then writes it
 // back whole `rewrites` times.
 void floor_work(int rewrites) {
@@ -84,9 +107,7 @@ void floor_work(int rewrites) {
   for (int i = 0; i < rewrites; i++) {
     gsize length = 0;
     char *data = g_key_file_to_data(file, &length, nullptr);
-    if (!g_file_set_contents(catalogue_path.c_str(), data, (gssize)length,
-                             nullptr))
-      abort();
+    replace_catalogue(data, length);
     g_free(data);
   }
   g_key_file_free(file);

@@ -31,8 +31,9 @@
  * is taken over (logged). A process that called tour_key_file_init() but has
  * neither lock reads the catalogue and refuses to write it. Each operation
  * loads the file afresh and writes its whole change back in one atomic
- * replacement of the file (made anew with mode 0666 less the umask;
- * generate's with 0600) before it returns. fork(2) may be called from any
+ * replacement of the file before it returns. The new file has the permission
+ * bits and the owner of the regular file it replaces, whatever the umask;
+ * where none stood at the name, mode 0600. fork(2) may be called from any
  * thread: it waits for an operation that another thread is running, and the
  * child's operations work. Never call an operation from a signal handler.
  *
@@ -54,11 +55,21 @@
  * - "Semaphore '<name>' still taken after <bound> ms under the catalogue lock;
  *   its holder died inside an operation, taking it over" (LOG_WARNING);
  * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
- *   load (missing, unreadable or not a key file), and "Failed to open key
- *   file: <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
- *   device at its name;
- * - "Failed writing to file '<path>', <reason>" (LOG_ERR) whenever a change
- *   could not be written.
+ *   load (missing, unreadable or not a key file), "Failed to open key file:
+ *   <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
+ *   device at its name, and "Failed to open key file: <path>: <size> bytes,
+ *   more than 1048576" (LOG_ERR) for a file larger than
+ *   #CATALOGUE_MAX_BYTES, which is not read;
+ * - "Failed writing to file '<path>', <reason>" (LOG_ERR), with the system's
+ *   reason, whenever a change or a fresh catalogue could not be written.
+ *
+ * What these lines quote from the file or from the build's paths (GLib's
+ * reason, which quotes the line it could not parse; the path) is escaped as
+ * a C string literal would write it (`\r`, `\n`, `\t`, `\"`, `\\`, and
+ * `\xNN` for every other control character and every byte that is not
+ * UTF-8) and cut after 256 bytes, followed by `...(<n> bytes left out)`, so
+ * that a catalogue cannot forge log lines or send escape sequences to the
+ * terminal that shows the log.
  *
  * **Assertions.** A NULL where a pointer is required ends the process
  * (abort) with GLib's assertion message naming the expression.
@@ -76,6 +87,12 @@ G_BEGIN_DECLS
 #define CATALOGUE_SLOTS 10
 /** The loop delay that a new tour gets (tour_key_file_recorded_tour_create_recorded_tour()). */
 #define DEFAULT_LOOP_DELAY 60
+/**
+ * The largest catalogue file that loads, in bytes (1 MiB). A file larger
+ * than this fails to load before any of it is read; a whole catalogue with
+ * comments is a few KiB.
+ */
+#define CATALOGUE_MAX_BYTES (1024 * 1024)
 /** Bytes of RecordedTourInfo::name and RecordedTour::name, the NUL included. */
 #define RECORDED_TOUR_NAME_SIZE 32
 /** Bytes of RecordedTourInfo::status, the NUL included. */
@@ -185,11 +202,13 @@ gboolean tour_key_file_valid(void);
  * Each of the groups `[<group_prefix>0]` to `[<group_prefix><group_count -
  * 1>]` gets every key of @p keys with an empty value. A catalogue of the
  * library's own layout is `("recordedtour", 10, {"name", "status", "id",
- * "camera", "loopdelay", NULL})`. The new file, mode 0600, replaces the old
- * one atomically: a kill leaves the old catalogue or the new one, and a link
- * or FIFO at the name is replaced, not written through. Takes the lock; logs
- * "Failed writing to file '<path>', <reason>" (LOG_ERR) when it cannot be
- * written.
+ * "camera", "loopdelay", NULL})`. The new file replaces the old one
+ * atomically, keeping its permission bits and owner (mode 0600 when no
+ * regular file stood at the name): a kill leaves the old catalogue or the
+ * new one, and a link or FIFO at the name is replaced, not written through.
+ * Takes the lock; logs "Failed writing to file '<path>', <reason>" (LOG_ERR)
+ * with the system's reason when it cannot be written, e.g. "No such file or
+ * directory" when the directory is missing.
  *
  * @param group_prefix the group names' prefix; the caller's, not NULL.
  * @param group_count  the number of groups; 0 or less writes an empty file.

@@ -58,8 +58,12 @@ gboolean tour_key_file_get_value(gint32 slot, const char *key, char **value);
  * with nothing set, for a value holding a line break. */
 gboolean tour_key_file_put_value(gint32 slot, const char *key,
                                  const char *value);
-/* Writes the whole cached catalogue to the file at once (a new file renamed
- * onto it). FALSE when it could not be written, which is logged. */
+/* Replaces the catalogue file by one holding data[0, length) (a new file
+ * renamed onto it, see replace_file.h). FALSE when it could not be written,
+ * which is logged. */
+gboolean tour_key_file_write(const char *data, gsize length);
+/* Writes the whole cached catalogue to the file at once with
+ * tour_key_file_write. */
 gboolean tour_key_file_save(void);
 /* Sets one value and saves: tour_key_file_put_value, then
  * tour_key_file_save. */

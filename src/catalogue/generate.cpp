@@ -3,7 +3,6 @@
 
 #define G_LOG_DOMAIN "tour_key_file"
 
-#include "base/paths.h"
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
 
@@ -27,10 +26,10 @@ owned_string fresh_layout(const char *group_prefix, gint32 group_count,
 
 } // namespace
 
-/* Replaces the file as a whole, with mode 0600, without loading it or
- * touching the cached copy: the next operation's load reads what was
- * written. A kill leaves the old catalogue or the new one; whatever stood at
- * the name (a link, a FIFO) is replaced, never written through. */
+/* Replaces the file as a whole, without loading it or touching the cached
+ * copy: the next operation's load reads what was written. A kill leaves the
+ * old catalogue or the new one; whatever stood at the name (a link, a FIFO)
+ * is replaced, never written through. A failure is logged. */
 TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
                                                       gint32 group_count,
                                                       const char *const *keys) {
@@ -39,11 +38,6 @@ TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
   TourCatalogueFrame frame;
   if (!frame.entered() || !tour_catalogue_may_write())
     return FALSE;
-  tour::owned_str path(tour_catalogue_path());
   owned_string text = fresh_layout(group_prefix, group_count, keys);
-  return g_file_set_contents_full(
-      path.get(), text->str, (gssize)text->len,
-      GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT |
-                            G_FILE_SET_CONTENTS_ONLY_EXISTING),
-      0600, nullptr);
+  return tour_key_file_write(text->str, text->len);
 }

@@ -10,9 +10,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "base/log_text.h"
 #include "base/paths.h"
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
+#include "catalogue/replace_file.h"
 
 /* The working copy of the catalogue. Every exported operation replaces it by
  * a fresh load before reading, so it never outlives the operation in any way
@@ -25,7 +27,6 @@ GKeyFile *cached;
 GKeyFile *inherited;
 
 using tour::owned_str;
-using tour::owned_error;
 
 } // namespace
 
@@ -55,28 +56,42 @@ TourGroupName::TourGroupName(gint32 slot) {
 namespace {
 
 /* What read_catalogue() read: into a buffer on the stack when it fits (the
- * catalogue is well under 1 KiB), else into a growing one on the heap. */
+ * catalogue is well under 1 KiB), else into a growing one on the heap, which
+ * never grows beyond one byte more than the largest catalogue. */
 struct CatalogueText {
+  static constexpr gsize LIMIT = (gsize)CATALOGUE_MAX_BYTES + 1;
   char local[8192];
   char *heap = nullptr;
   gsize length = 0;
   gsize capacity = sizeof local;
   ~CatalogueText() { g_free(heap); }
   char *data() { return heap != nullptr ? heap : local; }
-  void grow() {
-    gsize bigger = capacity * 2;
+  /* FALSE when it holds LIMIT bytes already. */
+  bool grow() {
+    if (capacity >= LIMIT)
+      return false;
+    gsize bigger = MIN(capacity * 2, LIMIT);
     char *more = static_cast<char *>(g_malloc(bigger));
     memcpy(more, data(), length);
     g_free(heap);
     heap = more;
     capacity = bigger;
+    return true;
   }
 };
 
+/* The reason for a file larger than a catalogue may be. */
+char *too_large(const char *path, gint64 size) {
+  return g_strdup_printf("%s: %" G_GINT64_FORMAT " bytes, more than %d", path, size,
+                         CATALOGUE_MAX_BYTES);
+}
+
 /* Reads the whole catalogue file. It is opened without blocking (a FIFO at
  * its name would otherwise wait for a writer) and read only when it is a
- * regular file; a symbolic link to one is followed. FALSE with the reason in
- * *why (newly allocated). */
+ * regular file (a symbolic link to one is followed) of no more than
+ * CATALOGUE_MAX_BYTES, so that no file at the name can make a load take
+ * long or hold much memory. FALSE with the reason in *why (newly
+ * allocated). */
 bool read_catalogue(const char *path, CatalogueText *text, char **why) {
   tour::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
@@ -88,9 +103,18 @@ bool read_catalogue(const char *path, CatalogueText *text, char **why) {
     *why = g_strdup_printf("%s: not a regular file", path);
     return false;
   }
+  if (st.st_size > CATALOGUE_MAX_BYTES) {
+    *why = too_large(path, st.st_size);
+    return false;
+  }
   for (;;) {
-    if (text->length == text->capacity)
-      text->grow();
+    if (text->length == text->capacity && !text->grow()) {
+      /* It grew while it was read: name the size it has now. */
+      gint64 size = fstat(fd.get(), &st) == 0 ? MAX(st.st_size, (gint64)text->length)
+                                               : (gint64)text->length;
+      *why = too_large(path, size);
+      return false;
+    }
     ssize_t n = read(fd.get(), text->data() + text->length, text->capacity - text->length);
     if (n < 0 && errno == EINTR)
       continue;
@@ -125,7 +149,7 @@ gboolean tour_key_file_load(void) {
   char *why = nullptr;
   if (!read_catalogue(path.get(), &text, &why)) {
     owned_str reason(why);
-    syslog(LOG_ERR, "Failed to open key file: %s", reason.get());
+    syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(reason.get()).c_str());
     return FALSE;
   }
   GError *error = nullptr;
@@ -133,7 +157,8 @@ gboolean tour_key_file_load(void) {
                                 G_KEY_FILE_KEEP_COMMENTS, &error))
     return TRUE;
   if (error != nullptr) {
-    syslog(LOG_ERR, "Failed to open key file: %s", error->message);
+    /* GLib's message quotes the line it could not parse, as it stands. */
+    syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(error->message).c_str());
     g_error_free(error);
   } else {
     syslog(LOG_ERR, "Failed to open key file");
@@ -176,20 +201,23 @@ gboolean tour_key_file_put_value(gint32 slot, const char *key,
   return TRUE;
 }
 
+gboolean tour_key_file_write(const char *data, gsize length) {
+  owned_str path(tour_catalogue_path());
+  int err = tour_replace_file(path.get(), data, length);
+  if (err == 0)
+    return TRUE;
+  syslog(LOG_ERR, "Failed writing to file '%s', %s", tour::LoggedText(path.get()).c_str(),
+         g_strerror(err));
+  return FALSE;
+}
+
 gboolean tour_key_file_save(void) {
   GKeyFile *key_file = nullptr;
   if (!tour_catalogue_may_write() || !tour_key_file_get(&key_file))
     return FALSE;
   gsize length = 0;
   owned_str data(g_key_file_to_data(key_file, &length, nullptr));
-  owned_str path(tour_catalogue_path());
-  GError *error = nullptr;
-  if (g_file_set_contents(path.get(), data.get(), (gssize)length, &error))
-    return TRUE;
-  owned_error failed(error);
-  syslog(LOG_ERR, "Failed writing to file '%s', %s", path.get(),
-         failed ? failed->message : "");
-  return FALSE;
+  return tour_key_file_write(data.get(), length);
 }
 
 gboolean tour_key_file_set_value(gint32 slot, const char *key,

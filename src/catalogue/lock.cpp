@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/log_text.h"
 #include "base/paths.h"
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
@@ -63,16 +64,6 @@ bool lock_warned; /* the lock file's failure was logged since the last init */
 bool frame_may_write;
 
 pthread_once_t atfork_once = PTHREAD_ONCE_INIT;
-
-/* A path, quoted in a log line as a C string literal would write it. */
-class Escaped {
-public:
-  explicit Escaped(const char *text) : text_(g_strescape(text, nullptr)) {}
-  const char *get() const { return text_.get(); }
-
-private:
-  tour::owned_str text_;
-};
 
 bool still_ours(int fd);
 
@@ -124,7 +115,7 @@ void warn_lock(const char *path, const char *reason) {
     return;
   lock_warned = true;
   syslog(LOG_WARNING, "Failed to open catalogue lock '%s', %s",
-         Escaped(path).get(), reason);
+         tour::LoggedText(path).c_str(), reason);
 }
 
 /* Opens the lock file, made with mode 0600 if it is missing, and keeps it in
@@ -233,7 +224,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
            "Semaphore '%s' still taken after %" G_GINT64_FORMAT
            " ms under the catalogue lock; its holder died inside an "
            "operation, taking it over",
-           Escaped(tour_sem_name()).get(), bound);
+           tour::LoggedText(tour_sem_name()).c_str(), bound);
     taken_over_ = true;
     rc = 0;
   }
@@ -263,7 +254,7 @@ gboolean tour_catalogue_may_write(void) {
     return TRUE;
   tour::owned_str path(tour_catalogue_path());
   syslog(LOG_ERR, "Failed writing to file '%s', no cross-process lock held",
-         Escaped(path.get()).get());
+         tour::LoggedText(path.get()).c_str());
   return FALSE;
 }
 
@@ -281,7 +272,7 @@ void close_handles() {
 }
 
 void distrust_semaphore(const char *path, const char *reason) {
-  syslog(LOG_WARNING, "Not using semaphore '%s', %s", Escaped(path).get(),
+  syslog(LOG_WARNING, "Not using semaphore '%s', %s", tour::LoggedText(path).c_str(),
          reason);
 }
 

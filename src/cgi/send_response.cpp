@@ -5,34 +5,24 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "base/tour_api.h"
-#include "cgi/log_text.h"
+#include "base/log_text.h"
 #include "recordedtour/cgi.h"
 
 namespace {
 
-/* How much text of the unsent rest a log line shows. The rest holds the
- * header's CR LF pairs and whatever bytes the caller handed over, so it is
- * escaped (see log_text.h) to stay one line, and cut, so that a response
- * cannot flood the log: 256 characters show a whole header (72 at most) and
- * the start of the document, enough to tell which response stalled, while
- * the whole line stays within the 1024 bytes that many system loggers and
- * relays still cut messages at. */
-constexpr size_t LOGGED_REST = 256;
-
+/* The unsent rest holds the header's CR LF pairs and whatever bytes the
+ * caller handed over, so it is escaped to stay one line, and cut, so that a
+ * response cannot flood the log: tour::LOGGED_TEXT characters show a whole
+ * header (72 at most) and the start of the document, enough to tell which
+ * response stalled. */
 void log_unsent_rest(gint32 fd, const char *rest, gint32 unsent) {
-  char text[LOGGED_REST + 40]; /* the escaped text, then the count left out */
-  size_t shown = 0;
-  int n = (int)tour_cgi_log_text(text, LOGGED_REST + 1, rest, (size_t)unsent, &shown);
-  const size_t left_out = (size_t)unsent - shown;
-  if (left_out > 0)
-    n += snprintf(text + n, sizeof text - (size_t)n, "...(%zu %s left out)", left_out,
-                  left_out == 1 ? "byte" : "bytes");
-  syslog(LOG_ERR, "send(%d, \"%.*s\", %d)", (int)fd, n, text, (int)unsent);
+  const tour::LoggedText text(rest, (size_t)unsent);
+  syslog(LOG_ERR, "send(%d, \"%.*s\", %d)", (int)fd, text.length(), text.c_str(),
+         (int)unsent);
 }
 
 } // namespace

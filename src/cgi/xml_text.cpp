@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "base/tour_api.h"
-#include "cgi/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ char *tour_cgi_xml_text(char *dst, char *limit, const char *text) {
       guint32 code = 0;
       /* The NUL ends a sequence cut short. An ill-formed one is replaced
        * by one U+FFFD. */
-      const long n = tour_cgi_utf8_sequence((const unsigned char *)s, strnlen(s, 4), &code);
+      const long n = tour_utf8_sequence((const unsigned char *)s, strnlen(s, 4), &code);
       if (n > 0 && code != 0xFFFE && code != 0xFFFF)
         ok = put(s, (size_t)n);
       else

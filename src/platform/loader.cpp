@@ -3,6 +3,8 @@
 
 #include "platform/loader.h"
 
+#include "base/log_text.h"
+
 #include "platform/interposition.h"
 
 #include <dlfcn.h>
@@ -16,8 +18,9 @@ constexpr int FAILED = 1, USABLE = 2;
 
 void log_failure(const char *soname) {
   const char *why = dlerror();
-  syslog(LOG_ERR, "Failed to load platform library %s: %s", soname,
-         why != nullptr ? why : "unknown error");
+  syslog(LOG_ERR, "Failed to load platform library %s: %s",
+         tour::LoggedText(soname).c_str(),
+         tour::LoggedText(why != nullptr ? why : "unknown error").c_str());
 }
 
 /* The platform library itself. dlopen by the soname gives the copy that

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/tour_api.h"
+#include "base/write_all.h"
 #include "recordedtour/recording_files.h"
 #include "recording_files/create.h"
 #include "recording_files/staging.h"
@@ -49,7 +50,7 @@ TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
       syslog(LOG_ERR, "Failed to read recording: %d", errno);
       return -1;
     }
-    err = write_all(dest, buffer, static_cast<size_t>(n));
+    err = tour_write_all(syscalls().write, dest, buffer, static_cast<size_t>(n));
     if (err != 0) {
       syslog(LOG_ERR, "Failed to write etc file: %d", err);
       return -1;

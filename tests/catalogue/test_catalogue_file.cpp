@@ -3,7 +3,9 @@
 
 /* The catalogue file: its generated layout, validity, reading one slot or
  * all of them, and the results when it cannot be loaded. */
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 
 #include "base/paths.h"
+#include "base/tour_api.h"
 #include "catalogue/catalogue_fixture.h"
 
 namespace tour_test {
@@ -63,10 +66,69 @@ TEST_F(CatalogueFile, GenerateWritesExactlyTheLayout) {
   EXPECT_TRUE(log_lines().empty()) << "generate neither loads nor logs";
 }
 
-TEST_F(CatalogueFile, GenerateWithoutTheDirectoryFails) {
+TEST_F(CatalogueFile, GenerateWithoutTheDirectoryFailsAndSaysWhy) {
   std::filesystem::remove_all(box.etc_dir());
   EXPECT_FALSE(tour_key_file_generate_new_key_file("recordedtour", 10, kSlotKeys));
   EXPECT_FALSE(file_exists(box.catalogue_path()));
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_ERR, "Failed writing to file '" + box.catalogue_path() +
+                                                "', " + g_strerror(ENOENT)}}));
+}
+
+/* The mode of the catalogue before a rewrite, under each umask. */
+TEST_F(CatalogueFile, EveryRewriteKeepsTheModeOfTheFileItReplaces) {
+  const std::string path = box.catalogue_path();
+  const std::string target = box.root() + "/target";
+  enum class Before { none, file, link_to_file };
+  struct {
+    const char *what;
+    Before before;
+    mode_t mode; /* of the file, or of the link's target */
+    mode_t after;
+  } cases[] = {
+      {"no file", Before::none, 0, 0600},
+      {"0600", Before::file, 0600, 0600},
+      {"0640", Before::file, 0640, 0640},
+      {"0644", Before::file, 0644, 0644},
+      {"0400", Before::file, 0400, 0400},
+      {"set-group-ID 02640: the permission bits", Before::file, 02640, 0640},
+      {"a link to a 0644 file: replaced, not copied", Before::link_to_file, 0644, 0600},
+  };
+  const mode_t saved = umask(022);
+  for (mode_t mask : {022, 077}) {
+    for (bool generating : {false, true}) {
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (generating ? ", generate" : ", set_param") +
+                     ", umask 0" + std::to_string(mask / 8) + std::to_string(mask % 8));
+        if (c.before == Before::none && !generating)
+          continue; /* a change needs a catalogue that loads */
+        std::filesystem::remove_all(path);
+        std::remove(target.c_str());
+        if (c.before != Before::none) {
+          const std::string file = c.before == Before::file ? path : target;
+          write_file(file, tour_group(0, 3));
+          ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+          if (c.before == Before::link_to_file) {
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+          }
+        }
+        umask(mask);
+        if (generating) {
+          EXPECT_TRUE(tour_key_file_generate_new_key_file("recordedtour", 1, kSlotKeys));
+        } else {
+          RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 8, "", 0};
+          EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0);
+        }
+        umask(022);
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(stored(0, "camera"), generating ? "" : "8");
+      }
+    }
+  }
+  umask(saved);
 }
 
 TEST_F(CatalogueFile, ValidTellsAKeyFileFromAMissingOrBrokenOne) {
@@ -222,6 +284,128 @@ TEST_F(CatalogueFile, FetchAllMarksEveryUnreadableSlotAndStopsAtCount) {
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(&untouched, -1), 0);
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(nullptr, 0), 0);
   EXPECT_TRUE(same_info(untouched, sentinel_info()));
+}
+
+/* What GLib quotes from the file, and the paths, reach the log escaped and
+ * cut, so that no byte of the file can act on the terminal that shows it. */
+TEST_F(CatalogueFile, LoggedTextIsEscapedAndBounded) {
+  const std::string not_a_pair = " which is not a key-value pair, group, or comment";
+  struct {
+    const char *what;
+    std::string file;
+    std::string logged;
+  } cases[] = {
+      {"an ESC sequence", "[recordedtour0]\n\x1b[31mred\n",
+       "Failed to open key file: Key file contains line \u201c\\x1b[31mred\u201d" + not_a_pair},
+      {"a carriage return", "[recordedtour0]\nbad\rline\n",
+       "Failed to open key file: Key file contains line \u201cbad\\rline\u201d" + not_a_pair},
+      {"ESC, BEL and CR in a key's name", "[recordedtour0]\n\x1b]0;title\x07\rid=1\n",
+       "Failed to open key file: Invalid key name: \\x1b]0;title\\x07\\rid"},
+      {"a C1 control, U+009B", "[recordedtour0]\n\xc2\x9b" "2J\n",
+       "Failed to open key file: Key file contains line \u201c\\xc2\\x9b2J\u201d" +
+           not_a_pair},
+      {"a group name", "[a\x1b" "b]\n", "Failed to open key file: Invalid group name: a\\x1bb"},
+      {"a quote and a backslash", "[recordedtour0]\n\"\\\n",
+       "Failed to open key file: Key file contains line \u201c\\\"\\\\\u201d" + not_a_pair},
+      {"a long line: cut after 256 bytes", "[recordedtour0]\n" + std::string(1000, 'x') + "\n",
+       "Failed to open key file: Key file contains line \u201c" + std::string(230, 'x') +
+           "...(822 bytes left out)"},
+  };
+  for (const auto &c : cases) {
+    put(c.file);
+    clear_log();
+    EXPECT_FALSE(tour_key_file_valid()) << c.what;
+    EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, c.logged}})) << c.what;
+  }
+
+  /* A directory whose name holds ESC and a line break. */
+  const std::string dir = box.root() + "/e\x1b[2J\nc";
+  tour_paths_override(dir.c_str(), nullptr, nullptr);
+  const std::string shown = box.root() + "/e\\x1b[2J\\nc/recordedtour.conf";
+  clear_log();
+  EXPECT_FALSE(tour_key_file_generate_new_key_file("recordedtour", 1, kSlotKeys));
+  EXPECT_FALSE(tour_key_file_valid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir + "/recordedtour.conf").c_str(), 0600), 0);
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>(
+                {{LOG_ERR, "Failed writing to file '" + shown + "', " + g_strerror(ENOENT)},
+                 {LOG_ERR, std::string("Failed to open key file: ") + g_strerror(ENOENT)},
+                 {LOG_ERR, "Failed to open key file: " + shown + ": not a regular file"}}));
+  std::filesystem::remove_all(dir);
+}
+
+/* Peak resident memory of this process, in KiB. */
+long peak_rss_kib() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+/* A catalogue is a few KiB: a file above CATALOGUE_MAX_BYTES is refused
+ * before it is read, a file of exactly that size still loads. */
+TEST_F(CatalogueFile, AFileLargerThanTheBoundIsRefusedUnread) {
+  const std::string path = box.catalogue_path();
+  const std::string too_large = "Failed to open key file: " + path + ": ";
+  ASSERT_EQ(CATALOGUE_MAX_BYTES, 1048576);
+
+  /* Exactly the bound: a tour, then a comment that fills the rest. */
+  std::string text = tour_group(0, 3) + "#";
+  text += std::string(CATALOGUE_MAX_BYTES - text.size() - 1, 'c') + "\n";
+  ASSERT_EQ(text.size(), (size_t)CATALOGUE_MAX_BYTES);
+  put(text);
+  RecordedTourInfo info = sentinel_info();
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), 0);
+  EXPECT_EQ(info.id, 3);
+  EXPECT_TRUE(log_lines().empty());
+
+  put(text + "\n");
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_ERR, too_large + "1048577 bytes, more than 1048576"}}));
+
+  /* 1 GiB without a block on disk: read whole it would take 1 GiB of
+   * memory; refused, it takes none of it. */
+  clear_log();
+  {
+    tour::unique_fd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(ftruncate(fd.get(), 1L << 30), 0);
+  }
+  const long before = peak_rss_kib();
+  EXPECT_FALSE(tour_key_file_valid());
+  info = sentinel_info();
+  EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), -1);
+  RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 2, "", 0};
+  EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), -1);
+  EXPECT_LT(peak_rss_kib() - before, 64 * 1024) << "KiB more at the peak";
+  const std::string gib = too_large + "1073741824 bytes, more than 1048576";
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, gib}, {LOG_ERR, gib}, {LOG_ERR, gib}}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1L << 30) << "nothing written";
+  EXPECT_LT(st.st_blocks, 64) << "nothing written";
+  std::remove(path.c_str());
+}
+
+/* A regular file whose size says nothing of its length (the kernel's
+ * symbol table, of several MiB, has size 0): the read stops one byte past
+ * the bound. */
+TEST_F(CatalogueFile, AFileThatGrowsPastTheBoundWhileReadIsRefused) {
+  const char *source = "/proc/kallsyms";
+  struct stat st {};
+  if (stat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+    GTEST_SKIP() << source << " is not a regular file of size 0 here";
+  g_autofree char *all = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(source, &all, &length, nullptr) || length <= CATALOGUE_MAX_BYTES)
+    GTEST_SKIP() << source << " holds no more than " << CATALOGUE_MAX_BYTES << " bytes here";
+  ASSERT_EQ(symlink(source, box.catalogue_path().c_str()), 0);
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, "Failed to open key file: " +
+                                                             box.catalogue_path() +
+                                                             ": 1048577 bytes, more than 1048576"}}));
 }
 
 TEST_F(CatalogueFile, AMissingCatalogueFailsTheReadsAndLogs) {

@@ -5,7 +5,6 @@
  * catalogue lock and the named semaphore, across the threads of one process
  * through the mutex, through signals during the waits, and after finalize;
  * the takeover of a semaphore whose holder died, and never of a live one. */
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -26,6 +25,7 @@
 #include "base/paths.h"
 #include "base/tour_api.h"
 #include "catalogue/catalogue_fixture.h"
+#include "catalogue/replace_file.h"
 
 namespace tour_test {
 namespace {
@@ -105,9 +105,17 @@ private:
 } // namespace
 
 /* This test program holds a library operation inside its rewrite on demand:
- * in a process that has set these, g_file_set_contents first says so on
- * inside_fd, then waits for a byte on release_fd. */
+ * in a process that has set these, each write of the catalogue first says so
+ * on inside_fd, then waits for a byte on release_fd (through the table of
+ * the writes' system calls, catalogue/replace_file.h). */
 int inside_fd = -1, release_fd = -1;
+
+int stall_inside_rewrite(const char *, const char *, size_t) {
+  char c = 'i';
+  (void)!write(inside_fd, &c, 1);
+  (void)!read(release_fd, &c, 1);
+  return 0;
+}
 
 namespace {
 
@@ -135,6 +143,7 @@ public:
       }
       inside_fd = inside[1];
       release_fd = release[0];
+      tour_catalogue_calls().begin = stall_inside_rewrite;
       _exit(set_camera(5, 77) == 0 ? 0 : 1);
     }
     close(inside[1]);
@@ -597,18 +606,3 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ThreadsOfOneProcess, ::testing::Bool(),
 } // namespace
 } // namespace tour_test
 
-extern "C" gboolean g_file_set_contents(const gchar *filename,
-                                        const gchar *contents, gssize length,
-                                        GError **error) {
-  using real_fn = gboolean (*)(const gchar *, const gchar *, gssize, GError **);
-  static const real_fn real =
-      reinterpret_cast<real_fn>(dlsym(RTLD_NEXT, "g_file_set_contents"));
-  if (real == nullptr)
-    abort();
-  if (tour_test::inside_fd >= 0) {
-    char c = 'i';
-    (void)!write(tour_test::inside_fd, &c, 1);
-    (void)!read(tour_test::release_fd, &c, 1);
-  }
-  return real(filename, contents, length, error);
-}

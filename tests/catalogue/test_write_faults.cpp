@@ -5,13 +5,17 @@
  * and leave the file as it was. Real faults where this process can make them
  * (a directory that cannot be written, a full file system), injected ones
  * for a failure at a chosen write. */
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include <functional>
 #include <unistd.h>
 
 #include "catalogue/catalogue_fixture.h"
+#include "catalogue/replace_file.h"
 #include "catalogue/write_faults.h"
 
 namespace tour_test {
@@ -110,7 +114,10 @@ TEST_F(WriteFaults, AFailedGenerateKeepsTheOldCatalogue) {
   EXPECT_TRUE(tour_key_file_generate_new_key_file("recordedtour", 0, none))
       << "the next write lands";
   EXPECT_EQ(catalogue(), "");
-  EXPECT_TRUE(log_lines().empty()) << "generate logs nothing";
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, "Failed writing to file '" +
+                                                             box.catalogue_path() + "', " +
+                                                             g_strerror(ENOSPC)}}))
+      << "the failed generate logs once, the one that lands not at all";
 }
 
 TEST_F(WriteFaults, AFailedSetLogsThePathAndTheReason) {
@@ -119,8 +126,8 @@ TEST_F(WriteFaults, AFailedSetLogsThePathAndTheReason) {
   RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 9, "", 0};
   EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), -1);
   EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, "Failed writing to file '" +
-                                                             box.catalogue_path() +
-                                                             "', injected fault"}}));
+                                                             box.catalogue_path() + "', " +
+                                                             g_strerror(ENOSPC)}}));
   EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0) << "the next write lands";
   EXPECT_EQ(stored(0, "camera"), "9");
 }
@@ -159,6 +166,156 @@ TEST_F(WriteFaults, AFailedCreateOrDeleteChangesNothing) {
   put(before);
   EXPECT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), 0);
   EXPECT_EQ(slot_io, 1) << "the slot is still free";
+}
+
+/* The files that writes left beside the catalogue. */
+std::vector<std::string> files_beside(const std::string &dir) {
+  std::vector<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr)
+    return {"(no directory)"};
+  while (const dirent *e = readdir(d))
+    if (g_str_has_prefix(e->d_name, "recordedtour.conf."))
+      names.push_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+/* The steps of a write, each made to fail with EIO, and the last flush. */
+int fsync_calls;
+int fail(int err) {
+  errno = err;
+  return -1;
+}
+int open_fails(const char *, int, mode_t) { return fail(EIO); }
+int fchmod_fails(int, mode_t) { return fail(EIO); }
+ssize_t write_fails(int, const void *, size_t) { return fail(EIO); }
+int file_fsync_fails(int fd) { return ++fsync_calls == 1 ? fail(EIO) : fsync(fd); }
+int directory_fsync_fails(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+    return fsync(fd);
+  fsync_calls++;
+  return fail(EIO);
+}
+int close_fails(int fd) {
+  close(fd);
+  return fail(EIO);
+}
+int rename_fails(const char *, const char *) { return fail(EIO); }
+
+TEST_F(WriteFaults, AFailedStepLeavesTheFileAsItWasAndNothingBesideIt) {
+  const std::string failed =
+      "Failed writing to file '" + box.catalogue_path() + "', " + g_strerror(EIO);
+  struct {
+    const char *step;
+    std::function<void(TourCatalogueCalls &)> make_fail;
+    bool write_fails; /* false: the write stands all the same */
+  } steps[] = {
+      {"open", [](TourCatalogueCalls &c) { c.open = open_fails; }, true},
+      {"fchmod", [](TourCatalogueCalls &c) { c.fchmod = fchmod_fails; }, true},
+      {"write", [](TourCatalogueCalls &c) { c.write = write_fails; }, true},
+      {"fsync of the file", [](TourCatalogueCalls &c) { c.fsync = file_fsync_fails; }, true},
+      {"close", [](TourCatalogueCalls &c) { c.close = close_fails; }, true},
+      {"rename", [](TourCatalogueCalls &c) { c.rename = rename_fails; }, true},
+      {"fsync of the directory, after the rename",
+       [](TourCatalogueCalls &c) { c.fsync = directory_fsync_fails; }, false},
+  };
+  for (const auto &step : steps) {
+    for (bool generating : {false, true}) {
+      SCOPED_TRACE(std::string(step.step) + (generating ? ", generate" : ", set_param"));
+      put(with_tour());
+      clear_log();
+      fsync_calls = 0;
+      step.make_fail(tour_catalogue_calls());
+      bool ok;
+      if (generating) {
+        ok = tour_key_file_generate_new_key_file("recordedtour", 1, kSlotKeys);
+      } else {
+        RecordedTourParam p{RECORDED_TOUR_PARAM_NAME, 0, "Changed", 0};
+        ok = tour_key_file_recorded_tour_set_param(&p) == 0;
+      }
+      fail_file_writes({}); /* the real calls again */
+      EXPECT_EQ(ok, !step.write_fails);
+      if (step.write_fails) {
+        EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, failed}}));
+        EXPECT_EQ(catalogue(), with_tour());
+      } else {
+        EXPECT_EQ(fsync_calls, 1) << "the directory was flushed";
+        EXPECT_TRUE(log_lines().empty());
+        EXPECT_NE(catalogue(), with_tour());
+      }
+      EXPECT_EQ(files_beside(box.etc_dir()), std::vector<std::string>());
+    }
+  }
+}
+
+/* A write that takes part of the buffer, or is interrupted by a signal,
+ * goes on where it stopped. */
+int write_calls_seen;
+ssize_t write_in_pieces(int fd, const void *buffer, size_t length) {
+  if (++write_calls_seen % 2 == 0)
+    return fail(EINTR);
+  return write(fd, buffer, length < 7 ? length : 7);
+}
+ssize_t write_nothing(int, const void *, size_t) { return 0; }
+
+TEST_F(WriteFaults, ShortAndInterruptedWritesGoOnAndAStuckOneFails) {
+  put(with_tour());
+  tour_catalogue_calls().write = write_in_pieces;
+  RecordedTourParam p{RECORDED_TOUR_PARAM_NAME, 0, "Changed", 0};
+  EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0);
+  EXPECT_GT(write_calls_seen, 20);
+  EXPECT_EQ(catalogue(), tour_group(0, 3, "Changed") + with_tour().substr(tour_group(0, 3).size()));
+
+  tour_catalogue_calls().write = write_nothing; /* no progress and no error */
+  clear_log();
+  p = {RECORDED_TOUR_PARAM_NAME, 0, "Again", 0};
+  EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), -1);
+  EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, "Failed writing to file '" +
+                                                             box.catalogue_path() + "', " +
+                                                             g_strerror(EIO)}}));
+  EXPECT_EQ(stored(0, "name"), "Changed");
+  EXPECT_EQ(files_beside(box.etc_dir()), std::vector<std::string>());
+}
+
+int fchown_refused(int, uid_t, gid_t) { return fail(EPERM); }
+
+/* Root keeps the owner of the file it replaces; a writer that cannot (here:
+ * made to fail as any other user would) leaves group and others no access
+ * rather than hand it to its own group. */
+TEST_F(WriteFaults, TheOwnerIsKeptOrGroupAndOthersLoseAccess) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to give the catalogue to another user";
+  const uid_t other_uid = 65534; /* nobody */
+  const gid_t other_gid = 65534;
+  struct {
+    const char *what;
+    bool refused;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  } cases[] = {
+      {"kept", false, other_uid, other_gid, 0640},
+      {"refused", true, geteuid(), getegid(), 0600},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    put(with_tour());
+    ASSERT_EQ(chown(box.catalogue_path().c_str(), other_uid, other_gid), 0);
+    ASSERT_EQ(chmod(box.catalogue_path().c_str(), c.refused ? 0644 : 0640), 0);
+    if (c.refused)
+      tour_catalogue_calls().fchown = fchown_refused;
+    RecordedTourParam p{RECORDED_TOUR_PARAM_CAMERA, 4, "", 0};
+    EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0);
+    fail_file_writes({});
+    struct stat st {};
+    ASSERT_EQ(stat(box.catalogue_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(stored(0, "camera"), "4");
+  }
 }
 
 } // namespace

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "cgi/log_text.h"
+#include "base/log_text.h"
 #include "harness/fuzz_support.h"
 #include "recordedtour/cgi.h"
 
@@ -154,7 +154,7 @@ bool unescape(const std::string &text, std::string *bytes) {
 void check_log_text(const std::string &raw, size_t room) {
   std::vector<char> dst(room);
   size_t shown = 0;
-  const size_t n = tour_cgi_log_text(dst.data(), room, raw.data(), raw.size(), &shown);
+  const size_t n = tour_log_text(dst.data(), room, raw.data(), raw.size(), &shown);
   FUZZ_CHECK(n < room && dst[n] == '\0' && strlen(dst.data()) == n);
   FUZZ_CHECK(shown <= raw.size());
   /* Nothing is left out that would have fitted: the longest escape of one

@@ -3,13 +3,13 @@
 
 #include "crash/rewrite_report.h"
 
-#include <dlfcn.h>
-#include <glib.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "catalogue/replace_file.h"
 
 namespace tour_test {
 namespace {
@@ -21,7 +21,20 @@ constexpr size_t kHeader = 1 + sizeof(uint32_t);
 
 } // namespace
 
-void report_rewrites_to(int fd) { report_fd = fd; }
+namespace {
+
+/* Sends the whole new catalogue before the write does anything. */
+int report_rewrite(const char *, const char *data, size_t length) {
+  send_report(ReportTag::rewrite, std::string(data, length));
+  return 0;
+}
+
+} // namespace
+
+void report_rewrites_to(int fd) {
+  report_fd = fd;
+  tour_catalogue_calls().begin = fd >= 0 ? report_rewrite : tour_catalogue_real_calls().begin;
+}
 
 void send_report(ReportTag tag, const std::string &payload) {
   std::string message(kHeader + payload.size(), '\0');
@@ -56,17 +69,3 @@ bool parse_reports(const std::string &bytes, std::vector<Report> *reports) {
 
 } // namespace tour_test
 
-extern "C" gboolean g_file_set_contents(const gchar *filename,
-                                        const gchar *contents, gssize length,
-                                        GError **error) {
-  using real_fn = gboolean (*)(const gchar *, const gchar *, gssize, GError **);
-  static const real_fn real =
-      reinterpret_cast<real_fn>(dlsym(RTLD_NEXT, "g_file_set_contents"));
-  if (real == nullptr)
-    abort();
-  if (tour_test::report_fd >= 0)
-    tour_test::send_report(
-        tour_test::ReportTag::rewrite,
-        std::string(contents, length < 0 ? strlen(contents) : (size_t)length));
-  return real(filename, contents, length, error);
-}

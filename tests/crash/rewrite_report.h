@@ -2,8 +2,9 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* The channel through which a writer process tells the test what it is
- * doing: this test program replaces g_file_set_contents with one that sends
- * the whole new catalogue, then does GLib's real work. Every message is a
+ * doing: each write of the catalogue first sends the whole new catalogue
+ * (through the table of the writes' system calls, catalogue/replace_file.h),
+ * then does the real work. Every message is a
  * single write of at most PIPE_BUF bytes to a pipe, so a SIGKILL never leaves
  * half a message: the reader sees a message whole or not at all. */
 #pragma once
@@ -25,7 +26,7 @@ struct Report {
   std::string payload;
 };
 
-/* From now on this process reports every g_file_set_contents to fd (-1:
+/* From now on this process reports every write of the catalogue to fd (-1:
  * no more reports). */
 void report_rewrites_to(int fd);
 /* Sends one message to the fd set above; aborts if it cannot go whole. */

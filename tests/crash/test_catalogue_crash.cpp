@@ -177,8 +177,8 @@ void read_to_end(int fd, std::string *bytes) {
     bytes->append(buffer, (size_t)n);
 }
 
-/* The temporary files of interrupted rewrites: GLib writes the new file as
- * "<catalogue>.XXXXXX" beside it and renames it onto the catalogue. */
+/* The temporary files of interrupted rewrites: the library writes the new
+ * file as "<catalogue>.XXXXXX" beside it and renames it onto the catalogue. */
 std::set<std::string> temporary_files(const std::string &dir) {
   std::set<std::string> names;
   DIR *d = opendir(dir.c_str());
@@ -421,7 +421,7 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
 
     /* A new temporary file is the interrupted rewrite's own: it was begun
      * under the semaphore, never renamed onto the catalogue, and holds the
-     * start of the reported file (GLib may have sized it first: zeros). */
+     * start of the reported file. */
     std::set<std::string> temps = temporary_files(box.etc_dir());
     for (const std::string &name : temps) {
       if (temps_seen.count(name))
@@ -430,7 +430,6 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
       EXPECT_TRUE(held) << "kill " << k << ": " << name << " left outside the lock";
       EXPECT_EQ(after, judge.previous()) << "kill " << k << ": " << name;
       std::string partial = read_file(box.etc_dir() + "/" + name);
-      partial.erase(partial.find_last_not_of('\0') + 1);
       EXPECT_EQ(judge.last().compare(0, partial.size(), partial), 0)
           << "kill " << k << ": " << name << " holds what the rewrite did not write:\n"
           << partial;

@@ -404,10 +404,10 @@ catalogue)
 0 | delete 9       | =deleted slot 9 | -
 0 | create --name Last | =created slot 9 id 9 | -
 
-# No directory: init says which, after the library's warning that the
-# catalogue lock's file cannot be made there.
+# No directory: the library logs the path and the reason, after its warning
+# that the catalogue lock's file cannot be made there; init says which.
 ! | rm -rf "$root/etc"
-1 | init           | - | =log 4: Failed to open catalogue lock '$root/etc/recordedtour.lock', No such file or directory\ntourctl: cannot write catalogue $conf: directory $root/etc does not exist
+1 | init           | - | =log 4: Failed to open catalogue lock '$root/etc/recordedtour.lock', No such file or directory\nlog 3: Failed writing to file '$conf', No such file or directory\ntourctl: cannot write catalogue $conf: directory $root/etc does not exist
 TABLE
   ;;
 display)
@@ -498,7 +498,7 @@ readonly)
 1 | set 0 name Lost  | - | log 3: Failed writing to file .*recordedtour.conf.*\ntourctl: cannot set name of slot 0$
 1 | create           | - | log 3: Failed writing to file .*\ntourctl: cannot create a tour$
 1 | delete 0         | - | log 3: Failed writing to file .*\ntourctl: cannot delete slot 0$
-1 | init --force     | - | =tourctl: cannot write catalogue $conf
+1 | init --force     | - | =log 3: Failed writing to file '$conf', Read-only file system\ntourctl: cannot write catalogue $conf
 1 | recording rm 5   | - | =tourctl: cannot remove recording 5 ($root/etc/rectour5): Read-only file system
 1 | recording rm 6   | - | =tourctl: no recording 6 to remove
 0 | list             | 0    0      Kept  | -

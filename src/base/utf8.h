@@ -2,7 +2,7 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* Decoding of one UTF-8 sequence, for the texts that the CGI writes into its
- * documents and into the log. */
+ * documents and that the library writes into the log. */
 #pragma once
 
 #include <glib.h>
@@ -15,6 +15,6 @@ G_BEGIN_DECLS
  * negated length of its maximal ill-formed prefix (at least 1). Overlong
  * forms, surrogates and values above U+10FFFF are ill-formed. *code receives
  * the character of a well-formed sequence. */
-long tour_cgi_utf8_sequence(const unsigned char *s, size_t available, guint32 *code);
+long tour_utf8_sequence(const unsigned char *s, size_t available, guint32 *code);
 
 G_END_DECLS

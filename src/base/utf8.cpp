@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-#include "cgi/utf8.h"
+#include "base/utf8.h"
 
-long tour_cgi_utf8_sequence(const unsigned char *s, size_t available, guint32 *code) {
+long tour_utf8_sequence(const unsigned char *s, size_t available, guint32 *code) {
   const unsigned char c = s[0];
   int more;
   unsigned char lo = 0x80, hi = 0xBF; /* range of the second byte */

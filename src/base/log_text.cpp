@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-#include "cgi/log_text.h"
+#include "base/log_text.h"
 
+#include <stdio.h>
 #include <string.h>
 
-#include "cgi/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ void hex_escape(char *out, unsigned char c) {
 
 } // namespace
 
-size_t tour_cgi_log_text(char *dst, size_t room, const char *data, size_t length,
-                         size_t *shown) {
+size_t tour_log_text(char *dst, size_t room, const char *data, size_t length,
+                     size_t *shown) {
   const size_t limit = room - 1; /* the NUL's place */
   size_t out = 0, in = 0;
   while (in < length) {
@@ -45,7 +46,7 @@ size_t tour_cgi_log_text(char *dst, size_t room, const char *data, size_t length
     } else {
       guint32 code = 0;
       const long sequence =
-          tour_cgi_utf8_sequence((const unsigned char *)data + in, length - in, &code);
+          tour_utf8_sequence((const unsigned char *)data + in, length - in, &code);
       if (sequence < 0) { /* each byte that is not UTF-8 on its own */
         hex_escape(piece, c);
         n = 4;
@@ -70,3 +71,19 @@ size_t tour_cgi_log_text(char *dst, size_t room, const char *data, size_t length
   *shown = in;
   return out;
 }
+
+namespace tour {
+
+LoggedText::LoggedText(const char *data, size_t length) {
+  size_t shown = 0;
+  length_ = (int)tour_log_text(text_, LOGGED_TEXT + 1, data, length, &shown);
+  const size_t left_out = length - shown;
+  if (left_out > 0)
+    length_ += snprintf(text_ + length_, sizeof text_ - (size_t)length_,
+                        "...(%zu %s left out)", left_out, left_out == 1 ? "byte" : "bytes");
+}
+
+LoggedText::LoggedText(const char *text)
+    : LoggedText(text != nullptr ? text : "(null)", text != nullptr ? strlen(text) : 6) {}
+
+} // namespace tour
