@@ -24,15 +24,10 @@
 
 #include <glib.h>
 
+#include <recordedtour/catalogue.h>
+
 #include "tourctl.h"
 #include "tourctl_paths.h"
-
-/* Where the C library keeps a named semaphore. */
-static char *semaphore_file(const char *name) {
-  while (*name == '/')
-    name++;
-  return g_strconcat("/dev/shm/sem.", name, NULL);
-}
 
 /* Whether the maps of a process list the file (dev, ino). -1 when the maps
  * cannot be read; 0 also for a process that has gone meanwhile. */
@@ -121,7 +116,8 @@ static int cmd_unlock(int argc, char **argv) {
                         strerror(errno));
   }
   int rc = TOURCTL_FAILED;
-  char *file = semaphore_file(name);
+  /* The file that holds it, as the library tells it. */
+  char *file = recordedtour_path(RECORDEDTOUR_PATH_SEMAPHORE_FILE);
   GString *mappers = g_string_new(NULL), *unreadable = g_string_new(NULL);
   struct stat st;
   if (stat(file, &st) != 0) {
