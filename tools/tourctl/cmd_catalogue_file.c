@@ -131,35 +131,37 @@ static void print_half_filled(const struct check_report *r, int s) {
   g_string_free(unreadable, TRUE);
 }
 
+/* The lines of one slot: its missing group or keys, then what it holds when
+ * it is half-filled, or else any value of it that does not read. */
 static void print_slot(struct check_report *r, int s) {
   GString *missing = g_string_new(NULL);
-  int keys_missing = 0, broken = 0;
+  int keys_missing = 0;
+  const int half_filled = find(r, RECORDEDTOUR_FINDING_HALF_FILLED, s, -1) != NULL;
+  const int group_missing = find(r, RECORDEDTOUR_FINDING_GROUP_MISSING, s, -1) != NULL;
+  if (group_missing)
+    printf("slot %d: group is missing\n", s);
   for (gint32 i = 0; i < r->count; i++) {
-    const RecordedTourFinding *f = &r->findings[i];
-    if (f->slot != s)
-      continue;
-    const RecordedTourKey *key = catalogue_key_of_code(f->code);
-    if (f->kind == RECORDEDTOUR_FINDING_GROUP_MISSING) {
-      printf("slot %d: group is missing\n", s);
-      broken = 1;
-    } else if (f->kind == RECORDEDTOUR_FINDING_KEY_MISSING && key != NULL) {
+    const RecordedTourKey *key = catalogue_key_of_code(r->findings[i].code);
+    if (r->findings[i].slot == s && r->findings[i].kind == RECORDEDTOUR_FINDING_KEY_MISSING &&
+        key != NULL) {
       add_word(missing, key->name);
       keys_missing++;
-    } else if (f->kind == RECORDEDTOUR_FINDING_VALUE_UNREADABLE && key != NULL &&
-               r->slots[s].state != RECORDEDTOUR_SLOT_HALF_FILLED) {
-      /* Within a half-filled slot's line otherwise. */
+    }
+  }
+  if (keys_missing > 0)
+    printf("slot %d: missing key%s:%s\n", s, keys_missing > 1 ? "s" : "", missing->str);
+  if (half_filled)
+    print_half_filled(r, s);
+  for (gint32 i = 0; !half_filled && i < r->count; i++) {
+    const RecordedTourFinding *f = &r->findings[i];
+    const RecordedTourKey *key = catalogue_key_of_code(f->code);
+    if (f->slot == s && f->kind == RECORDEDTOUR_FINDING_VALUE_UNREADABLE && key != NULL) {
       char *shown = tourctl_escape(f->text != NULL ? f->text : "");
       printf("slot %d: %s '%s' does not read\n", s, key->name, shown);
       g_free(shown);
     }
   }
-  if (keys_missing > 0) {
-    printf("slot %d: missing key%s:%s\n", s, keys_missing > 1 ? "s" : "", missing->str);
-    broken = 1;
-  }
-  if (find(r, RECORDEDTOUR_FINDING_HALF_FILLED, s, -1) != NULL)
-    print_half_filled(r, s);
-  r->broken += broken;
+  r->broken += group_missing || keys_missing > 0;
   g_string_free(missing, TRUE);
 }
 
