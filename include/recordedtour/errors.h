@@ -91,6 +91,10 @@
 /** Since 1.1: the catalogue holds tours, so it was not replaced. */
 #define RECORDED_TOUR_ERROR_HOLDS_TOURS (-9)
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /**
  * Since 1.1: describes a result value in words, e.g. "no free slot".
  *
@@ -99,5 +103,9 @@
  *         for a value the library does not give.
  */
 const char *recordedtour_result_text(int result);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -51,6 +51,10 @@ char *tour_catalogue_path(void) {
   return g_strconcat(tour_etc_dir(), "/recordedtour.conf", nullptr);
 }
 
+char *tour_lock_file_path(void) {
+  return g_strconcat(tour_etc_dir(), "/recordedtour.lock", nullptr);
+}
+
 char *tour_sem_file_path(void) {
   /* The C library names the file after the semaphore without its leading
    * slash. */

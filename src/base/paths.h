@@ -30,6 +30,10 @@ const char *tour_sem_name(void);
 /* The catalogue file, newly allocated (g_free). */
 char *tour_catalogue_path(void);
 
+/* The file of the catalogue lock, "<etc dir>/recordedtour.lock", beside the
+ * catalogue; newly allocated (g_free). */
+char *tour_lock_file_path(void);
+
 /* The file of the catalogue semaphore, "<TOUR_SEM_DIR>/sem.<name>", which the
  * catalogue lock locks; newly allocated (g_free). */
 char *tour_sem_file_path(void);

@@ -7,7 +7,7 @@
 # checks what they promise: each package holds its part, each stand-in
 # platform library is a runtime package of its own named after its soname
 # with a symbols file, the library's packages and tourctl depend on what they
-# load, a C consumer builds against the unpacked tree through pkg-config and
+# load, C consumers of 1.0 and 1.1 build against the unpacked tree through pkg-config and
 # find_package and runs with the unpacked libraries, and the unpacked
 # tourctl runs, with its manual page and bash completion.
 set -euo pipefail
@@ -77,7 +77,10 @@ has libeventbus1 "usr/lib/$ma/eventbus1/dbus-link\.so"
 # The library opens the platform libraries on first use: none is NEEDED, so
 # dpkg-shlibdeps cannot see them, and the package depends on the package of
 # every soname that its dlopen note declares, by hand.
-lib="$root/usr/lib/$ma/librecordedtour.so.1.0.0"
+upstream=$(dpkg-deb -f "$(deb_of librecordedtour1)" Version)
+upstream=${upstream%-*}
+lib="$root/usr/lib/$ma/librecordedtour.so.$upstream"
+[ -e "$lib" ] || fail "librecordedtour1 $upstream holds no librecordedtour.so.$upstream"
 needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for m in $modules; do
   ! grep -qx "lib$m\.so\.1" <<< "$needed" || fail "librecordedtour.so.1 lists lib$m.so.1 as NEEDED"
@@ -134,7 +137,9 @@ link=$(dpkg-deb -c "$(deb_of librecordedtour-doc)" | awk -v f="./$doc/jquery.js"
   || fail "librecordedtour-doc's jquery.js is not the link to libjs-jquery's (it is '${link:-missing}')"
 depends_on librecordedtour-doc libjs-jquery
 
-mkdir "$root/work"
-bash "$abi_tests/build_consumers.sh" "$root" "$abi_tests/c99_consumer.c" \
-  "$abi_tests/consumer_cmake" "$root/work"
-echo "package test: ${#packages[@]} packages unpacked into a throwaway root, checked, consumer built and run through pkg-config and find_package, tourctl run"
+for consumer in c99_consumer c99_consumer_1_1; do
+  mkdir "$root/work-$consumer"
+  bash "$abi_tests/build_consumers.sh" "$root" "$abi_tests/$consumer.c" \
+    "$abi_tests/consumer_cmake" "$root/work-$consumer"
+done
+echo "package test: ${#packages[@]} packages unpacked into a throwaway root, checked, consumers of 1.0 and 1.1 built and run through pkg-config and find_package, tourctl run"
