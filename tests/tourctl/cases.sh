@@ -678,6 +678,14 @@ catalogue)
 0 | create --name Dusk --camera 3 --status recording --loopdelay 45 | =created slot 3 id 2 | -
 0 | show 3         | =slot       3\nstate      in use\nid         2\nname       Dusk\nstatus     recording\ncamera     3\nloopdelay  45 | -
 0 | delete 3       | =deleted slot 3 | -
+# Without a name, the tour is called after its id: the one asked for, or
+# the lowest that no slot carries.
+0 | create --id 9  | =created slot 3 id 9 | -
+0 | create         | =created slot 4 id 2 | -
+0 | get 3 name     | =tour9 | -
+0 | get 4 name     | =tour2 | -
+0 | delete 3       | =deleted slot 3 | -
+0 | delete 4       | =deleted slot 4 | -
 ! | file_has "name=Evening walk"
 0 | list           | @list | -
 0 | get 1 name     | =Evening | -

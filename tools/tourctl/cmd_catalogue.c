@@ -195,21 +195,39 @@ static int set_value(int slot, const RecordedTourKey *key, const char *text,
 
 #define ID_WARNING "tourctl: warning: recording id %d is carried by another slot too\n"
 
-/* create: the options, checked before the catalogue is touched. */
+/* create: the options, checked before the catalogue is touched. They are
+ * the values of recordedtour_catalogue_create_tour(), each called "--" and
+ * the name of its key. */
+enum { OPT_ID, OPT_NAME, OPT_STATUS, OPT_CAMERA, OPT_LOOPDELAY, OPTIONS };
+static const gint32 option_codes[OPTIONS] = {RECORDED_TOUR_PARAM_ID, RECORDED_TOUR_PARAM_NAME,
+                                             RECORDED_TOUR_PARAM_STATUS, RECORDED_TOUR_PARAM_CAMERA,
+                                             RECORDED_TOUR_PARAM_LOOPDELAY};
+
 struct create_options {
-  const char *id_text, *name, *camera_text, *status, *loopdelay_text;
+  const char *text[OPTIONS]; /* as given, or NULL */
+  char option[OPTIONS][40];  /* "--" and the key's name */
+  const char *name, *status;
   gint32 id, camera, loopdelay;
   int force;
 };
 
+/* Option n as a number from min to max, or fallback when it is not given. */
+static int number_option(const struct create_options *o, int n, int min, int max,
+                         int fallback, gint32 *out) {
+  int v = fallback;
+  if (o->text[n] != NULL &&
+      tourctl_parse_number(o->option[n], o->text[n], min, max, &v) != TOURCTL_OK)
+    return TOURCTL_USAGE;
+  *out = v;
+  return TOURCTL_OK;
+}
+
 static int parse_create(int argc, char **argv, struct create_options *o) {
-  o->id_text = o->name = o->loopdelay_text = NULL;
-  o->camera_text = "1";
-  o->status = RECORDEDTOUR_STATUS_STOPPED;
-  o->force = 0;
-  static const char *const names[] = {"id", "name", "camera", "status", "loopdelay"};
-  const char **values[] = {&o->id_text, &o->name, &o->camera_text, &o->status,
-                           &o->loopdelay_text};
+  memset(o, 0, sizeof *o);
+  for (int n = 0; n < OPTIONS; n++) {
+    const RecordedTourKey *key = catalogue_key_of_code(option_codes[n]);
+    snprintf(o->option[n], sizeof o->option[n], "--%s", key != NULL ? key->name : "?");
+  }
   for (int i = 1; i < argc;) {
     if (strcmp(argv[i], "--force") == 0) {
       o->force = 1;
@@ -217,35 +235,29 @@ static int parse_create(int argc, char **argv, struct create_options *o) {
       continue;
     }
     int r = 0;
-    for (size_t n = 0; n < G_N_ELEMENTS(names) && r == 0; n++)
-      r = catalogue_take_option(argc, argv, &i, names[n], values[n]);
+    for (int n = 0; n < OPTIONS && r == 0; n++)
+      r = catalogue_take_option(argc, argv, &i, o->option[n] + 2, &o->text[n]);
     if (r < 0)
       return TOURCTL_USAGE;
     if (r == 0)
       return tourctl_usage_error("create", "unexpected argument '%s'", argv[i]);
   }
-  int v = RECORDEDTOUR_ANY_ID;
-  if (o->id_text != NULL &&
-      tourctl_parse_number("--id", o->id_text, 0, G_MAXINT32, &v) != TOURCTL_OK)
+  if (number_option(o, OPT_ID, 0, G_MAXINT32, RECORDEDTOUR_ANY_ID, &o->id) != TOURCTL_OK ||
+      number_option(o, OPT_CAMERA, G_MININT32, G_MAXINT32, 1, &o->camera) != TOURCTL_OK ||
+      number_option(o, OPT_LOOPDELAY, G_MININT32, G_MAXINT32, DEFAULT_LOOP_DELAY,
+                    &o->loopdelay) != TOURCTL_OK)
     return TOURCTL_USAGE;
-  o->id = v;
-  if (tourctl_parse_number("--camera", o->camera_text, G_MININT32, G_MAXINT32, &v) !=
-      TOURCTL_OK)
-    return TOURCTL_USAGE;
-  o->camera = v;
-  v = DEFAULT_LOOP_DELAY;
-  if (o->loopdelay_text != NULL &&
-      tourctl_parse_number("--loopdelay", o->loopdelay_text, G_MININT32, G_MAXINT32,
-                           &v) != TOURCTL_OK)
-    return TOURCTL_USAGE;
-  o->loopdelay = v;
+  o->name = o->text[OPT_NAME];
   if (o->name != NULL && o->name[0] == '\0')
-    return tourctl_fail(TOURCTL_USAGE, "--name must not be empty");
-  if (o->name != NULL && catalogue_check_name("--name", o->name, o->force) != TOURCTL_OK)
+    return tourctl_fail(TOURCTL_USAGE, "%s must not be empty", o->option[OPT_NAME]);
+  if (o->name != NULL &&
+      catalogue_check_name(o->option[OPT_NAME], o->name, o->force) != TOURCTL_OK)
     return TOURCTL_USAGE;
+  o->status = o->text[OPT_STATUS] != NULL ? o->text[OPT_STATUS] : RECORDEDTOUR_STATUS_STOPPED;
   if (!catalogue_is_status_word(o->status)) {
     char *shown = tourctl_escape(o->status);
-    tourctl_fail(TOURCTL_USAGE, "--status '%s' is not one of " CATALOGUE_STATUS_LIST, shown);
+    tourctl_fail(TOURCTL_USAGE, "%s '%s' is not one of " CATALOGUE_STATUS_LIST,
+                 o->option[OPT_STATUS], shown);
     g_free(shown);
     return TOURCTL_USAGE;
   }
@@ -284,7 +296,7 @@ static int cmd_create(int argc, char **argv) {
   catalogue_open();
   gint32 rc = create_whole(&o, o.id, &slot, &id);
   int forced = 0;
-  if (rc == RECORDED_TOUR_ERROR_ID_TAKEN && o.id_text != NULL && o.force) {
+  if (rc == RECORDED_TOUR_ERROR_ID_TAKEN && o.text[OPT_ID] != NULL && o.force) {
     /* A second slot with an id in use: the tour is made whole with a free
      * id, which then becomes the one asked for. */
     char name[32];
