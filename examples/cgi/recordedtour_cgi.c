@@ -23,7 +23,8 @@
  *         is missing or does not load (never an empty list)
  *   -100  the list does not fit the 4096-byte response
  *
- * Build it like any program of the library:
+ * Build it like any program of the library (1.1 or later, for the new tour
+ * in one rewrite and the list response):
  *   cc -std=c99 recordedtour_cgi.c $(pkg-config --cflags --libs recordedtour)
  * and run it as the user that owns the catalogue semaphore (root on the
  * camera; see docs/operating.md). */

@@ -14,7 +14,8 @@
  * development machine it runs on the simulated platform: publish a position
  * first, e.g. `tourctl sim position 1200 -350 4000`.
  *
- * Run it as the user that owns the catalogue semaphore (root on the camera;
+ * It needs librecordedtour 1.1 or later, for the tour created whole. Run it
+ * as the user that owns the catalogue semaphore (root on the camera;
  * see docs/operating.md). Exit status 0, or 1 with the failed step on
  * stderr. */
 #define _POSIX_C_SOURCE 200809L
