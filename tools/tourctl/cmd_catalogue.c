@@ -19,13 +19,6 @@
  * library's order, and with --all the state. */
 #define MAX_COLUMNS 16
 
-struct columns {
-  int count;
-  const char *header[MAX_COLUMNS];
-  const RecordedTourKey *key[MAX_COLUMNS]; /* NULL for the slot and the state */
-  size_t least[MAX_COLUMNS];               /* the width each column always had */
-};
-
 /* How wide the column of a key has always been; a new key gets its name's. */
 static size_t least_width(const RecordedTourKey *key) {
   switch (key->code) {
@@ -40,55 +33,38 @@ static size_t least_width(const RecordedTourKey *key) {
   return strlen(key->name) + 1;
 }
 
-static void add_column(struct columns *c, const char *header,
-                       const RecordedTourKey *key, size_t least) {
-  if (c->count == MAX_COLUMNS)
-    return;
-  c->header[c->count] = header;
-  c->key[c->count] = key;
-  c->least[c->count] = least;
-  c->count++;
-}
-
-/* The headers are the keys' names in capitals (freed with free_columns). */
-static void make_columns(struct columns *c, int all) {
+/* The keys in the order of the columns; their number. */
+static int column_keys(const RecordedTourKey **out) {
   gint32 count = 0;
   const RecordedTourKey *keys = recordedtour_catalogue_keys(&count);
   const RecordedTourKey *id = catalogue_key_of_code(RECORDED_TOUR_PARAM_ID);
-  c->count = 0;
-  add_column(c, g_strdup("SLOT"), NULL, 5);
+  int n = 0;
   if (id != NULL)
-    add_column(c, g_ascii_strup(id->name, -1), id, least_width(id));
-  for (gint32 k = 0; k < count; k++)
+    out[n++] = id;
+  for (gint32 k = 0; k < count && n < MAX_COLUMNS - 2; k++)
     if (&keys[k] != id)
-      add_column(c, g_ascii_strup(keys[k].name, -1), &keys[k], least_width(&keys[k]));
-  if (all)
-    add_column(c, g_strdup("STATE"), NULL, 0);
+      out[n++] = &keys[k];
+  return n;
 }
 
-static void free_columns(struct columns *c) {
-  for (int i = 0; i < c->count; i++)
-    g_free((char *)c->header[i]);
-}
-
-/* The cells of one slot's row; the column without a key is the state. */
-static void fill_row(char **row, const struct columns *c, int s, const RecordedTourSlot *slot) {
-  for (int i = 0; i < c->count; i++) {
-    if (i == 0)
-      row[i] = g_strdup_printf("%d", s);
-    else if (c->key[i] != NULL)
-      row[i] = catalogue_slot_value(slot, c->key[i]);
-    else
-      row[i] = g_strdup(catalogue_state_name(slot->state));
-  }
+/* The cells of a row: the slot, the value of each key and the state; for
+ * slot NULL the headers, the keys' names in capitals. Newly allocated. */
+static void fill_row(char **row, const RecordedTourKey *const *keys, int n, int s,
+                     const RecordedTourSlot *slot) {
+  row[0] = slot != NULL ? g_strdup_printf("%d", s) : g_strdup("SLOT");
+  for (int i = 0; i < n; i++)
+    row[i + 1] = slot != NULL ? catalogue_slot_value(slot, keys[i])
+                              : g_ascii_strup(keys[i]->name, -1);
+  row[n + 1] = g_strdup(slot != NULL ? catalogue_state_name(slot->state) : "STATE");
 }
 
 /* Prints the rows, each column as wide as its widest cell and one space, and
  * at least as wide as it always was; the last column is not padded. */
-static void print_table(char *rows[][MAX_COLUMNS], int n_rows, const struct columns *c) {
+static void print_table(char *rows[][MAX_COLUMNS], int n_rows, int columns,
+                        const RecordedTourKey *const *keys, int n) {
   size_t width[MAX_COLUMNS];
-  for (int i = 0; i < c->count; i++) {
-    width[i] = c->least[i];
+  for (int i = 0; i < columns; i++) {
+    width[i] = i == 0 ? 5 : i <= n ? least_width(keys[i - 1]) : 0;
     for (int r = 0; r < n_rows; r++) {
       size_t w = tourctl_display_width(rows[r][i]) + 1;
       if (w > width[i])
@@ -96,8 +72,8 @@ static void print_table(char *rows[][MAX_COLUMNS], int n_rows, const struct colu
     }
   }
   for (int r = 0; r < n_rows; r++)
-    for (int i = 0; i < c->count; i++) {
-      if (i + 1 < c->count) {
+    for (int i = 0; i < columns; i++) {
+      if (i + 1 < columns) {
         tourctl_print_padded(stdout, rows[r][i], width[i]);
       } else {
         fputs(rows[r][i], stdout);
@@ -120,22 +96,20 @@ static int cmd_list(int argc, char **argv) {
   catalogue_close();
   if (rc != RECORDED_TOUR_OK)
     return catalogue_result_failed(rc, "list the tours");
-  struct columns c;
-  make_columns(&c, all);
+  const RecordedTourKey *keys[MAX_COLUMNS];
+  const int n = column_keys(keys);
   char *rows[CATALOGUE_SLOTS + 1][MAX_COLUMNS];
-  for (int i = 0; i < c.count; i++)
-    rows[0][i] = (char *)c.header[i];
+  fill_row(rows[0], keys, n, 0, NULL);
   int n_rows = 1;
   for (int s = 0; s < CATALOGUE_SLOTS; s++)
     if (all || slots[s].state == RECORDEDTOUR_SLOT_IN_USE)
-      fill_row(rows[n_rows++], &c, s, &slots[s]);
-  print_table(rows, n_rows, &c);
+      fill_row(rows[n_rows++], keys, n, s, &slots[s]);
+  print_table(rows, n_rows, all ? n + 2 : n + 1, keys, n);
   if (n_rows == 1)
     puts("(no tours)");
-  for (int r = 1; r < n_rows; r++)
-    for (int i = 0; i < c.count; i++)
+  for (int r = 0; r < n_rows; r++)
+    for (int i = 0; i < n + 2; i++)
       g_free(rows[r][i]);
-  free_columns(&c);
   return TOURCTL_OK;
 }
 
@@ -151,17 +125,16 @@ static int cmd_show(int argc, char **argv) {
   catalogue_close();
   if (rc != RECORDED_TOUR_OK)
     return catalogue_result_failed(rc, "read the slot");
-  struct columns c;
-  make_columns(&c, 1);
+  const RecordedTourKey *keys[MAX_COLUMNS];
+  const int n = column_keys(keys);
   char *row[MAX_COLUMNS];
-  fill_row(row, &c, slot, &slots[slot]);
+  fill_row(row, keys, n, slot, &slots[slot]);
   /* The slot and its state first, then the keys as list orders them. */
-  printf("%-11s%s\n%-11s%s\n", "slot", row[0], "state", row[c.count - 1]);
-  for (int i = 1; i + 1 < c.count; i++)
-    printf("%-11s%s\n", c.key[i]->name, row[i]);
-  for (int i = 0; i < c.count; i++)
+  printf("%-11s%s\n%-11s%s\n", "slot", row[0], "state", row[n + 1]);
+  for (int i = 0; i < n; i++)
+    printf("%-11s%s\n", keys[i]->name, row[i + 1]);
+  for (int i = 0; i < n + 2; i++)
     g_free(row[i]);
-  free_columns(&c);
   return TOURCTL_OK;
 }
 
