@@ -29,6 +29,7 @@
 #                                      command that reads them
 #   cases.sh nonregular SANDBOXED      a FIFO, a directory and a device at the
 #                                      catalogue's name
+#   cases.sh race SANDBOXED            creates racing each other and init
 set -uo pipefail
 # In a cross build tourctl (and the probe) run through $TOUR_TEST_EMULATOR,
 # which the suite hands to every test (empty in a native build).
@@ -994,6 +995,29 @@ numbers)
     done
   done
   ;;
+race)
+  # Creates racing each other and init: every create that says so made a
+  # tour of its own, with an id of its own, and no init wipes one.
+  for round in 1 2 3 4 5; do
+    line="round $round" args="10 x create, with init in a loop"
+    count=$((count + 1))
+    ${TOUR_TEST_EMULATOR:-} "$tourctl" init --force >/dev/null || { fail "init --force"; continue; }
+    ( for _ in $(seq 15); do ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null 2>&1; done ) &
+    inits=$!
+    pids=()
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+      ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name "T$i" >"$root/create.$i" 2>&1 &
+      pids+=($!)
+    done
+    wait "${pids[@]}" "$inits"
+    created=$(cat "$root"/create.* | sed -n 's/^created slot \([0-9]\) id \([0-9]*\)$/\1 \2/p')
+    [ "$(wc -l <<<"$created")" = 10 ] || fail "not every create made its tour: $(cat "$root"/create.*)"
+    [ "$(cut -d' ' -f1 <<<"$created" | sort -u | wc -l)" = 10 ] || fail "two creates took one slot: $created"
+    [ "$(cut -d' ' -f2 <<<"$created" | sort -u | wc -l)" = 10 ] || fail "two creates took one id: $created"
+    listed=$(${TOUR_TEST_EMULATOR:-} "$tourctl" list | tail -n +2 | awk '{print $1, $2}' | sort)
+    [ "$listed" = "$(sort <<<"$created")" ] || fail "the list holds [$listed], the creates made [$created]"
+  done
+  ;;
 nonregular)
   # A FIFO, a directory and a device at the catalogue's name: every command
   # that reads the catalogue returns at once, with the library's message and
@@ -1041,7 +1065,7 @@ TABLE
   fi
   ;;
 *)
-  echo "usage: cases.sh help|catalogue|display|readonly|recording|respond|unlock|slots|numbers|nonregular TOURCTL [PROBE|CASES]" >&2
+  echo "usage: cases.sh help|catalogue|display|readonly|recording|respond|unlock|slots|numbers|nonregular|race TOURCTL [PROBE|CASES]" >&2
   exit 2
   ;;
 esac
