@@ -28,16 +28,6 @@ std::vector<std::string> split(const std::string &s, char separator) {
   return fields;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 /* The free group of a slot in the generated layout. */
 std::string free_slot_group(int slot) {
   std::string text = "[recordedtour" + std::to_string(slot) + "]\n";
@@ -131,8 +121,8 @@ std::string unescape_case_text(const std::string &text, std::string *problem) {
       out += '\\';
       break;
     case 'x': {
-      int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
-      int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+      int high = i + 1 < text.size() ? g_ascii_xdigit_value(text[i + 1]) : -1;
+      int low = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 2]) : -1;
       if (high < 0 || low < 0) {
         *problem = "\\x without two hexadecimal digits in: " + text;
         return out;
