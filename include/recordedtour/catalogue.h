@@ -359,7 +359,8 @@ typedef struct {
   /** Its RecordedTourValueType. */
   gint32 type;
   /** The value that tour_key_file_recorded_tour_create_recorded_tour() gives
-   * it in a new slot, or NULL when that create leaves it empty. */
+   * it in a new slot ("60" for the loop delay), or NULL when that create
+   * leaves it as it is or, for the id, chooses it. */
   const char *initial;
 } RecordedTourKey;
 
@@ -386,14 +387,19 @@ const RecordedTourKey *recordedtour_catalogue_key_by_name(const char *name);
 
 /** How a slot reads. */
 typedef enum {
-  /** Its id is empty and no other value is set: create can take it. */
+  /** Its id key is there and no value is set (white space alone counts as
+   * unset): create can take it. */
   RECORDEDTOUR_SLOT_FREE = 0,
-  /** A tour: every value is set and reads. */
+  /** A tour, as fetch all and the searches see it: the id and every other
+   * value present read, and the id is not -1 (a key that is missing does
+   * not keep a slot out of use; recordedtour_catalogue_check() reports it). */
   RECORDEDTOUR_SLOT_IN_USE = 1,
   /** Some values are set, but the slot does not read as a tour (a create
-   * that was not completed, or a hand edit); neither free nor in use. */
+   * that was not completed, a value set on a free slot, or a hand edit);
+   * neither free nor in use. */
   RECORDEDTOUR_SLOT_HALF_FILLED = 2,
-  /** Its group is missing or holds no key. */
+  /** Its group is missing or holds none of the keys, or it has no id key
+   * and no value is set. */
   RECORDEDTOUR_SLOT_MISSING = 3
 } RecordedTourSlotState;
 
@@ -466,8 +472,10 @@ typedef struct {
 } RecordedTourFinding;
 
 /**
- * Checks the whole catalogue, from one load: the findings above, in slot
- * order, then the extra groups.
+ * Checks the whole catalogue, from one load: the findings above, by slot,
+ * then by kind in the order of RecordedTourFindingKind, then by key (in the
+ * order of recordedtour_catalogue_keys()) or second slot; the extra groups
+ * last, in the file's order.
  *
  * @param slots    room for #CATALOGUE_SLOTS records that receive the slots'
  *                 states as recordedtour_catalogue_read_slots() gives them;
@@ -493,12 +501,17 @@ void recordedtour_catalogue_findings_free(RecordedTourFinding *findings,
                                           gint32 count);
 
 /**
- * Creates a whole tour in one rewrite of the catalogue: the first free slot
- * gets the recording id, name, status, camera and loop delay together, so
- * that no other process, and no kill, ever sees the slot half made.
+ * Creates a whole tour in one rewrite of the catalogue: the first slot whose
+ * id is empty (a free slot, or a half-filled one without an id; the slot
+ * that tour_key_file_recorded_tour_create_recorded_tour() would take) gets
+ * the recording id, name, status, camera and loop delay together, so that
+ * no other process, and no kill, ever sees the slot half made.
  *
  * The id is chosen, or checked, against every id that any slot carries,
- * filled or not; two creates that run at once never get the same id.
+ * filled or not (a slot carries the number its id value reads as, whatever
+ * its other values); two creates that run at once never get the same id.
+ * Only a catalogue that does not load or cannot be written is logged; the
+ * refusals are not.
  *
  * @param id        the recording id, 0 or more; or #RECORDEDTOUR_ANY_ID for
  *                  the lowest id 0 to 9 that no slot carries.
@@ -531,19 +544,24 @@ gint32 recordedtour_catalogue_create_tour(gint32 id, const char *name,
 
 /**
  * Writes a fresh catalogue of #CATALOGUE_SLOTS free slots in the library's
- * own layout, as one locked operation.
+ * own layout (that of tour_key_file_generate_new_key_file() with the keys of
+ * recordedtour_catalogue_keys()), as one locked operation. The file is
+ * replaced as every change replaces it (a new file renamed onto it).
  *
- * Without #RECORDEDTOUR_GENERATE_REPLACE it writes only where there is no
- * catalogue, or where one loads and no slot holds a recording id: a tour,
- * whole or half made, is never wiped, even by a create that runs at the
- * same time.
+ * Without #RECORDEDTOUR_GENERATE_REPLACE it writes only where nothing stands
+ * at the catalogue's name, or where a catalogue loads and no slot's id is
+ * set: a tour, whole or half made, is never wiped, even by a create that
+ * runs at the same time. A missing catalogue is no failure and is not
+ * logged.
  *
  * @param flags 0 or #RECORDEDTOUR_GENERATE_REPLACE.
  * @return #RECORDED_TOUR_OK; #RECORDED_TOUR_ERROR_HOLDS_TOURS or
- *         #RECORDED_TOUR_ERROR_NOT_LOADED (a catalogue that exists and does
- *         not load) without the flag, nothing written;
- *         #RECORDED_TOUR_ERROR_WRITE_FAILED (logged);
- *         #RECORDED_TOUR_ERROR_LOCK_FAILED.
+ *         #RECORDED_TOUR_ERROR_NOT_LOADED (something at the name that does
+ *         not load: a broken file, a directory, a dangling link; logged)
+ *         without the flag, nothing written;
+ *         #RECORDED_TOUR_ERROR_INVALID_VALUE for another flag, nothing
+ *         written; #RECORDED_TOUR_ERROR_WRITE_FAILED (logged; the file as it
+ *         was); #RECORDED_TOUR_ERROR_LOCK_FAILED.
  */
 gint32 recordedtour_catalogue_generate(guint32 flags);
 

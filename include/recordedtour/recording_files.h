@@ -155,8 +155,11 @@ typedef struct {
 
 /**
  * Since 1.1: lists the stored recordings: the regular files rectourN of the
- * recording directory whose N is a recording number as the library writes
- * it (decimal, no sign but a minus, no leading zero), by number.
+ * recording directory (a symbolic link to one counts, as the readers follow
+ * links) whose N is a recording number as the library writes it (decimal,
+ * no sign but a minus, no leading zero, within 32 bits), by number. Takes no
+ * lock and reads no catalogue. Logs "Failed to list recordings in '<dir>',
+ * <reason>" at LOG_ERR when the directory cannot be read.
  *
  * @param recordings receives a newly allocated array (g_free()), or NULL when
  *                   there is none; not NULL.
