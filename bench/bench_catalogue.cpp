@@ -7,7 +7,9 @@
 // system calls on the same catalogue in the same iteration. Fetch and set are also timed against
 // themselves with the catalogue lock turned off through the test seam
 // ("..._lock_off"), and a takeover of a semaphore left taken against a
-// fetch. Each benchmark reports the operation's time, the floor's time
+// fetch. The whole-tour create of 1.1 runs a second time against the road
+// it replaces, in the same iteration: create and its three set_params (name,
+// status, camera), as "create_tour_vs_create_and_fill". Each benchmark reports the operation's time, the floor's time
 // ("floor_us") and their ratio ("ratio"), how long the operation held the
 // catalogue semaphore ("hold_us", the median of the run's iterations) and
 // the takeovers of the whole run so far ("takeovers"); the summary at the
@@ -126,6 +128,7 @@ struct Case {
   std::function<void()> floor; // what it cannot do without
   bool mutates;                // the catalogue is restored after each run
   double target = 1.15;        // the ratio it must stay under
+  bool floor_mutates = false;  // ... and after each run of the floor
 };
 
 // An operation with the catalogue lock turned off through the seam.
@@ -156,6 +159,8 @@ void run_case(benchmark::State &state, const Case &c) {
     if (c.mutates)
       restore();
     floor_total += seconds_of(c.floor);
+    if (c.floor_mutates)
+      restore();
     op_total += op;
     state.SetIterationTime(op);
   }
@@ -262,6 +267,55 @@ std::vector<Case> cases() {
   };
 }
 
+void create_tour() {
+  expect(recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "Harbour",
+                                            RECORDEDTOUR_STATUS_STOPPED, 2,
+                                            DEFAULT_LOOP_DELAY, nullptr,
+                                            nullptr) == RECORDED_TOUR_OK);
+}
+
+// The road of 1.0 to the same tour: create, then name, status and camera.
+void create_and_fill() {
+  gint32 slot = 0;
+  expect(tour_key_file_recorded_tour_create_recorded_tour(&slot, 0) == 0);
+  RecordedTourParam fill[] = {{RECORDED_TOUR_PARAM_NAME, 0, "Harbour", slot},
+                              {RECORDED_TOUR_PARAM_STATUS, 0, "stopped", slot},
+                              {RECORDED_TOUR_PARAM_CAMERA, 2, "", slot}};
+  for (const RecordedTourParam &p : fill)
+    expect(tour_key_file_recorded_tour_set_param(&p) == 0);
+}
+
+// The operations of 1.1 against their floors, and the whole-tour create
+// against create with its set_params.
+void add_model_cases(std::vector<Case> *all) {
+  auto loads = [](int rewrites) { return [rewrites] { floor_work(rewrites); }; };
+  all->push_back({"create_tour", create_tour, loads(1), true, 1.1});
+  all->push_back({"create_tour_vs_create_and_fill", create_tour, create_and_fill, true, 0.5,
+                  true});
+  all->push_back({"generate_replace",
+                  [] {
+                    expect(recordedtour_catalogue_generate(RECORDEDTOUR_GENERATE_REPLACE) ==
+                           RECORDED_TOUR_OK);
+                  },
+                  loads(1), true});
+  all->push_back({"read_slots",
+                  [] {
+                    RecordedTourSlot slots[CATALOGUE_SLOTS];
+                    expect(recordedtour_catalogue_read_slots(slots, CATALOGUE_SLOTS) ==
+                           RECORDED_TOUR_OK);
+                  },
+                  loads(0), false});
+  all->push_back({"check",
+                  [] {
+                    RecordedTourFinding *findings = nullptr;
+                    gint32 count = 0;
+                    expect(recordedtour_catalogue_check(nullptr, &findings, &count) ==
+                           RECORDED_TOUR_OK);
+                    recordedtour_catalogue_findings_free(findings, count);
+                  },
+                  loads(0), false});
+}
+
 // Fetch and set with the catalogue lock against themselves without it, and
 // a takeover (a bound of 1 ms) against a fetch.
 void add_lock_cases(std::vector<Case> *all) {
@@ -353,6 +407,7 @@ int main(int argc, char **argv) {
 
   std::vector<Case> all = cases();
   add_lock_cases(&all);
+  add_model_cases(&all);
   for (const Case &c : all)
     benchmark::RegisterBenchmark(c.name, [&c](benchmark::State &s) {
       run_case(s, c);

@@ -32,7 +32,8 @@ struct Tours {
   std::vector<RecordingListEntry> records;
   GPtrArray *array = g_ptr_array_new();
   Tours() {
-    static const char *statuses[] = {"stopped", "playing", "recording"};
+    static const char *statuses[] = {RECORDEDTOUR_STATUS_STOPPED, RECORDEDTOUR_STATUS_PLAYING,
+                                     RECORDEDTOUR_STATUS_RECORDING};
     for (int i = 0; i < 10; i++)
       names.push_back("Tour number " + std::to_string(i) + " along the fence");
     for (int i = 0; i < 10; i++)

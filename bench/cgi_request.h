@@ -13,8 +13,9 @@
 extern "C" {
 #endif
 
-/* The catalogue of the request, written to path: ten slots, five tours. 0, or
- * -1 if it could not be written. */
+/* The catalogue of the request, written through the library: ten slots, five
+ * tours in the even ones. path is the catalogue's path, which the library
+ * must tell too. 0, or -1 if it could not be written. */
 int cgi_request_write_catalogue(const char *path);
 
 /* Makes the request, sending the response to fd (which it closes). The length

@@ -16,7 +16,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build-abi}
 scripts/setup.sh
 cmake -S . -B "$build" -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target recordedtour >/dev/null
+# The stand-ins too: the library opens them on first use, so building it
+# builds none of them.
+cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target recordedtour \
+  $(debian/platform-modules) >/dev/null
 [ "$(sed -n 's/^TOUR_PLATFORM:[A-Z]*=//p' "$build/CMakeCache.txt")" = sim ] \
   || { echo "update-abi: $build is not built for the simulated platform" >&2; exit 1; }
 so=$(realpath "$build/src/librecordedtour.so.1")

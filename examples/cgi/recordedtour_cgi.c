@@ -23,7 +23,8 @@
  *         is missing or does not load (never an empty list)
  *   -100  the list does not fit the 4096-byte response
  *
- * Build it like any program of the library:
+ * Build it like any program of the library (1.1 or later, for the new tour
+ * in one rewrite and the list response):
  *   cc -std=c99 recordedtour_cgi.c $(pkg-config --cflags --libs recordedtour)
  * and run it as the user that owns the catalogue semaphore (root on the
  * camera; see docs/operating.md). */
@@ -48,12 +49,10 @@ static gint32 build_error(char *buf, gint32 code, const char *description,
                                                       version);
 }
 
-/* action=list: one locked read of all ten slots, then one list entry per
- * slot in use. */
+/* action=list: one locked read of all ten slots, then the list response of
+ * those in use. */
 static gint32 build_list(char *buf, float version) {
   RecordedTourInfo infos[CATALOGUE_SLOTS];
-  RecordingListEntry entries[CATALOGUE_SLOTS];
-  GPtrArray *list;
   gint32 i, length;
 
   /* A slot whose group is missing is left as it is: start from "no tour". */
@@ -66,22 +65,9 @@ static gint32 build_list(char *buf, float version) {
       RECORDED_TOUR_OK)
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED, NO_CATALOGUE, version);
 
-  /* Each record in use becomes an entry. The entries only point into infos:
-   * the array owns nothing, so it is freed without a free function. */
-  list = g_ptr_array_new();
-  for (i = 0; i < CATALOGUE_SLOTS; i++) {
-    RecordingListEntry *entry = &entries[list->len];
-    if (infos[i].id == -1)
-      continue; /* free or half made */
-    entry->recording_id = infos[i].id;
-    entry->nice_name = infos[i].name;
-    entry->status = infos[i].status;
-    entry->camera = infos[i].camera;
-    entry->default_loop_delay = infos[i].loopdelay;
-    g_ptr_array_add(list, entry);
-  }
-  length = tour_cgi_http_generate_list_success_message(buf, list, version);
-  g_ptr_array_free(list, TRUE);
+  /* One RecordingInformation per record in use (id not -1: the others are
+   * free or half made). */
+  length = recordedtour_cgi_generate_list_response(buf, infos, CATALOGUE_SLOTS, version);
 
   /* Names are escaped for XML, so ten long names full of '&' can outgrow
    * the buffer. The list is then refused whole, never cut. */
@@ -103,25 +89,12 @@ static gboolean valid_name(const char *name) {
   return TRUE;
 }
 
-/* Sets one value of a slot; FALSE if the catalogue did not take it. */
-static gboolean set_value(gint32 slot, gint32 code, gint32 number, const char *text) {
-  RecordedTourParam param;
-  memset(&param, 0, sizeof param);
-  param.slot = slot;
-  param.code = code;
-  param.int_value = number;
-  if (text != NULL)
-    g_strlcpy(param.str_value, text, sizeof param.str_value);
-  return tour_key_file_recorded_tour_set_param(&param) == RECORDED_TOUR_OK;
-}
-
 /* action=record: a new tour in the first free slot, with the lowest free
  * recording id. */
 static gint32 build_record(char *buf, GHashTable *query, float version) {
   const char *name = g_hash_table_lookup(query, "name");
   const char *camera_text = g_hash_table_lookup(query, "camera");
-  gint32 camera = 1, slot = 0;
-  RecordedTourParam id;
+  gint32 camera = 1, id = -1;
 
   if (name == NULL || !valid_name(name))
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED,
@@ -135,24 +108,14 @@ static gint32 build_record(char *buf, GHashTable *query, float version) {
     camera = (gint32)value;
   }
 
-  /* Any id_mode but -1 takes the lowest free recording id. */
-  if (tour_key_file_recorded_tour_create_recorded_tour(&slot, 0) != RECORDED_TOUR_OK)
+  /* The whole tour in one rewrite of the catalogue: no other process, and
+   * no kill of this one, ever sees the slot half made. */
+  if (recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, name, RECORDEDTOUR_STATUS_STOPPED,
+                                         camera, DEFAULT_LOOP_DELAY, NULL,
+                                         &id) != RECORDED_TOUR_OK)
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED,
                        "No tour could be created", version);
-  /* The slot is half made until its name, status and camera are set; if
-   * they cannot be, the half-made slot is deleted again. */
-  memset(&id, 0, sizeof id);
-  id.slot = slot;
-  id.code = RECORDED_TOUR_PARAM_ID;
-  if (!set_value(slot, RECORDED_TOUR_PARAM_NAME, 0, name) ||
-      !set_value(slot, RECORDED_TOUR_PARAM_STATUS, 0, "stopped") ||
-      !set_value(slot, RECORDED_TOUR_PARAM_CAMERA, camera, NULL) ||
-      tour_key_file_recorded_tour_get_param(&id) != RECORDED_TOUR_OK) {
-    tour_key_file_recorded_tour_delete_recorded_tour(slot);
-    return build_error(buf, RECORDED_TOUR_ERROR_FAILED,
-                       "No tour could be created", version);
-  }
-  return tour_cgi_http_generate_record_success_message(buf, id.int_value, version);
+  return tour_cgi_http_generate_record_success_message(buf, id, version);
 }
 
 /* Builds the answer to one query into buf; its length, or below 0. */

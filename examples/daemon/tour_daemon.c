@@ -14,7 +14,8 @@
  * development machine it runs on the simulated platform: publish a position
  * first, e.g. `tourctl sim position 1200 -350 4000`.
  *
- * Run it as the user that owns the catalogue semaphore (root on the camera;
+ * It needs librecordedtour 1.1 or later, for the tour created whole. Run it
+ * as the user that owns the catalogue semaphore (root on the camera;
  * see docs/operating.md). Exit status 0, or 1 with the failed step on
  * stderr. */
 #define _POSIX_C_SOURCE 200809L
@@ -70,28 +71,13 @@ static gboolean publish(RecordedTour *tour, RecordedTourStatus status) {
   return recorded_tour_update_status_in_keyfile(tour) == RECORDED_TOUR_OK;
 }
 
-/* Creates a tour: the first free slot with the lowest free recording id,
- * then its name and camera. Gives the slot and the id, or FALSE. */
+/* Creates a whole tour in one rewrite of the catalogue: the first free slot
+ * with the lowest free recording id, its name, status, camera and loop
+ * delay. Gives the slot and the id, or FALSE. */
 static gboolean create_tour(gint32 *slot, gint32 *id) {
-  RecordedTourParam param;
-  *slot = 0;
-  if (tour_key_file_recorded_tour_create_recorded_tour(slot, 0) != RECORDED_TOUR_OK)
-    return FALSE;
-  memset(&param, 0, sizeof param);
-  param.slot = *slot;
-  param.code = RECORDED_TOUR_PARAM_NAME;
-  g_strlcpy(param.str_value, "daemon", sizeof param.str_value);
-  if (tour_key_file_recorded_tour_set_param(&param) != RECORDED_TOUR_OK)
-    return FALSE;
-  param.code = RECORDED_TOUR_PARAM_CAMERA;
-  param.int_value = CHANNEL;
-  if (tour_key_file_recorded_tour_set_param(&param) != RECORDED_TOUR_OK)
-    return FALSE;
-  param.code = RECORDED_TOUR_PARAM_ID;
-  if (tour_key_file_recorded_tour_get_param(&param) != RECORDED_TOUR_OK)
-    return FALSE;
-  *id = param.int_value;
-  return TRUE;
+  return recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "daemon",
+                                            RECORDEDTOUR_STATUS_STOPPED, CHANNEL,
+                                            DEFAULT_LOOP_DELAY, slot, id) == RECORDED_TOUR_OK;
 }
 
 /* Records count positions, one every 1/RATE_HZ s, into the new recording
@@ -163,13 +149,11 @@ int main(int argc, char **argv) {
   }
   openlog("tour_daemon", LOG_PID, LOG_DAEMON);
 
-  /* The catalogue's semaphore; a fresh catalogue if there is none. */
+  /* The catalogue's semaphore; a fresh catalogue if there is none (one
+   * that holds tours is never replaced). */
   tour_key_file_init();
-  if (!tour_key_file_valid()) {
-    static const char *const keys[] = {"name", "status", "id", "camera", "loopdelay", NULL};
-    if (!tour_key_file_generate_new_key_file("recordedtour", CATALOGUE_SLOTS, keys))
-      return fail("generating the catalogue");
-  }
+  if (!tour_key_file_valid() && recordedtour_catalogue_generate(0) != RECORDED_TOUR_OK)
+    return fail("generating the catalogue");
 
   /* The subscriptions. user_data must outlive them: counts lives until the
    * cleanups below have returned. */

@@ -364,6 +364,271 @@ gint32 tour_key_file_recorded_tour_get_param(RecordedTourParam *param);
  */
 gint32 tour_key_file_recorded_tour_set_param(const RecordedTourParam *param);
 
+/**
+ * @name Since 1.1: the catalogue as one model
+ *
+ * The functions below are in the version node RECORDEDTOUR_1.1 of the
+ * shared library; a program that uses them needs librecordedtour 1.1 or
+ * later (check with RECORDEDTOUR_CHECK_VERSION(1, 1, 0) at compile time and
+ * recordedtour_version() at run time). Each takes the same locks as the
+ * operations above and loads the catalogue once. Their results are
+ * #RECORDED_TOUR_OK or one of the named failures of recordedtour/errors.h,
+ * each for one cause; recordedtour_result_text() describes each in words.
+ * @{
+ */
+
+/** The status word of a stopped tour, as the library writes it. */
+#define RECORDEDTOUR_STATUS_STOPPED "stopped"
+/** The status word of a tour being played. */
+#define RECORDEDTOUR_STATUS_PLAYING "playing"
+/** The status word of a tour being recorded. */
+#define RECORDEDTOUR_STATUS_RECORDING "recording"
+
+/** recordedtour_catalogue_create_tour() chooses the recording id itself. */
+#define RECORDEDTOUR_ANY_ID (-1)
+
+/** The kind of value a key holds. */
+typedef enum {
+  RECORDEDTOUR_VALUE_TEXT = 0,  /**< a text; readers take its first word */
+  RECORDEDTOUR_VALUE_NUMBER = 1 /**< a signed 32-bit decimal number */
+} RecordedTourValueType;
+
+/** One key of every slot, as the library's schema table describes it. The
+ * record and its texts belong to the library and live as long as it. */
+typedef struct {
+  /** The key's name in the file, e.g. "loopdelay". */
+  const char *name;
+  /** Its RecordedTourParamCode. */
+  gint32 code;
+  /** Its RecordedTourValueType. */
+  gint32 type;
+  /** The value that tour_key_file_recorded_tour_create_recorded_tour() gives
+   * it in a new slot ("60" for the loop delay), or NULL when that create
+   * leaves it as it is or, for the id, chooses it. */
+  const char *initial;
+} RecordedTourKey;
+
+/** The bit of a key in the masks of RecordedTourSlot, by its
+ * RecordedTourParamCode. */
+#define RECORDEDTOUR_KEY_BIT(code) (1u << (unsigned)(code))
+
+/**
+ * The keys of a slot, in the order in which a fresh catalogue lists them.
+ *
+ * @param count receives the number of keys; may be NULL.
+ * @return the library's table of keys (never NULL; do not free it).
+ */
+const RecordedTourKey *recordedtour_catalogue_keys(gint32 *count);
+
+/**
+ * Finds a key by its name (exact, case-sensitive).
+ *
+ * @param name the key's name; the caller's, not NULL.
+ * @return the key's record in the library's table, or NULL for a name that
+ *         is no key.
+ */
+const RecordedTourKey *recordedtour_catalogue_key_by_name(const char *name);
+
+/** How a slot reads. */
+typedef enum {
+  /** Its id key is there and no value is set (white space alone counts as
+   * unset): create can take it. */
+  RECORDEDTOUR_SLOT_FREE = 0,
+  /** A tour, as fetch all and the searches see it: the id and every other
+   * value present read, and the id is not -1 (a key that is missing does
+   * not keep a slot out of use; recordedtour_catalogue_check() reports it). */
+  RECORDEDTOUR_SLOT_IN_USE = 1,
+  /** Some values are set, but the slot does not read as a tour (a create
+   * that was not completed, a value set on a free slot, or a hand edit);
+   * neither free nor in use. */
+  RECORDEDTOUR_SLOT_HALF_FILLED = 2,
+  /** Its group is missing or holds none of the keys, or it has no id key
+   * and no value is set. */
+  RECORDEDTOUR_SLOT_MISSING = 3
+} RecordedTourSlotState;
+
+/** One slot as recordedtour_catalogue_read_slots() reads it. The caller
+ * owns the record. */
+typedef struct {
+  /** A RecordedTourSlotState. */
+  gint32 state;
+  /** RECORDEDTOUR_KEY_BIT() of every key that the slot's group holds. */
+  guint32 present;
+  /** Of those, the keys whose value holds more than white space. */
+  guint32 set;
+  /** Of those, the keys whose value reads; only their fields of @p info
+   * carry values. */
+  guint32 readable;
+  /** The values that read; the others are 0 or empty, and id is -1 when
+   * it does not read. */
+  RecordedTourInfo info;
+} RecordedTourSlot;
+
+/**
+ * Reads the state and values of slots 0 to @p count - 1, from one load of
+ * the catalogue.
+ *
+ * @param slots room for @p count records; the caller's, and may be NULL only
+ *              when @p count is 0 or less.
+ * @param count the number of slots, usually #CATALOGUE_SLOTS.
+ * @return #RECORDED_TOUR_OK; #RECORDED_TOUR_ERROR_NOT_LOADED if the
+ *         catalogue does not load (logged), #RECORDED_TOUR_ERROR_LOCK_FAILED
+ *         if the lock could not be taken. @p slots is then untouched.
+ */
+gint32 recordedtour_catalogue_read_slots(RecordedTourSlot *slots,
+                                         gint32 count);
+
+/** What recordedtour_catalogue_check() can find. */
+typedef enum {
+  /** The group of slot `slot` is missing. */
+  RECORDEDTOUR_FINDING_GROUP_MISSING = 1,
+  /** Slot `slot` lacks key `code`. */
+  RECORDEDTOUR_FINDING_KEY_MISSING = 2,
+  /** Slot `slot` is half filled (see RecordedTourSlot for what it holds). */
+  RECORDEDTOUR_FINDING_HALF_FILLED = 3,
+  /** Key `code` of slot `slot` is set but does not read; `text` is its
+   * value. */
+  RECORDEDTOUR_FINDING_VALUE_UNREADABLE = 4,
+  /** Slots `slot` and `other_slot` (the lower first), both in use, carry
+   * the same recording id; one finding per pair. */
+  RECORDEDTOUR_FINDING_SHARED_ID = 5,
+  /** The status of slot `slot`, in use, is none of the status words; `text`
+   * is the word. */
+  RECORDEDTOUR_FINDING_UNKNOWN_STATUS = 6,
+  /** A group that is none of the slots; `text` is its name. Harmless to the
+   * library. */
+  RECORDEDTOUR_FINDING_EXTRA_GROUP = 7
+} RecordedTourFindingKind;
+
+/** One finding of recordedtour_catalogue_check(). */
+typedef struct {
+  /** A RecordedTourFindingKind. */
+  gint32 kind;
+  /** The slot it concerns, or -1. */
+  gint32 slot;
+  /** The RecordedTourParamCode of the key it concerns, or -1. */
+  gint32 code;
+  /** The second slot of a shared id, or -1. */
+  gint32 other_slot;
+  /** The text it concerns, raw as the file holds it (escape it before
+   * showing it), or NULL; owned by the array of findings. */
+  char *text;
+} RecordedTourFinding;
+
+/**
+ * Checks the whole catalogue, from one load: the findings above, by slot,
+ * then by kind in the order of RecordedTourFindingKind, then by key (in the
+ * order of recordedtour_catalogue_keys()) or second slot; the extra groups
+ * last, in the file's order.
+ *
+ * @param slots    room for #CATALOGUE_SLOTS records that receive the slots'
+ *                 states as recordedtour_catalogue_read_slots() gives them;
+ *                 may be NULL.
+ * @param findings receives a newly allocated array of the findings (NULL
+ *                 when there are none), freed with
+ *                 recordedtour_catalogue_findings_free(); not NULL.
+ * @param count    receives the number of findings; not NULL.
+ * @return #RECORDED_TOUR_OK, whatever was found; #RECORDED_TOUR_ERROR_NOT_LOADED
+ *         or #RECORDED_TOUR_ERROR_LOCK_FAILED, with *findings NULL and *count 0.
+ */
+gint32 recordedtour_catalogue_check(RecordedTourSlot *slots,
+                                    RecordedTourFinding **findings,
+                                    gint32 *count);
+
+/**
+ * Frees what recordedtour_catalogue_check() handed out.
+ *
+ * @param findings the array, or NULL.
+ * @param count    its number of findings.
+ */
+void recordedtour_catalogue_findings_free(RecordedTourFinding *findings,
+                                          gint32 count);
+
+/**
+ * Creates a whole tour in one rewrite of the catalogue: the first slot whose
+ * id is empty (a free slot, or a half-filled one without an id; the slot
+ * that tour_key_file_recorded_tour_create_recorded_tour() would take) gets
+ * the recording id, name, status, camera and loop delay together, so that
+ * no other process, and no kill, ever sees the slot half made.
+ *
+ * The id is chosen, or checked, against every id that any slot carries,
+ * filled or not (a slot carries the number its id value reads as, whatever
+ * its other values); two creates that run at once never get the same id.
+ * Only a catalogue that does not load or cannot be written is logged; the
+ * refusals are not.
+ *
+ * @param id        the recording id, 0 or more; or #RECORDEDTOUR_ANY_ID for
+ *                  the lowest id 0 to 9 that no slot carries.
+ * @param name      the tour's name: 1 to 255 bytes of which at least one is
+ *                  not white space, no line break; readers see its first
+ *                  word. The caller's, not NULL.
+ * @param status    one of the status words (#RECORDEDTOUR_STATUS_STOPPED...);
+ *                  the caller's, not NULL.
+ * @param camera    the camera (image source) number.
+ * @param loopdelay the default loop delay, e.g. #DEFAULT_LOOP_DELAY.
+ * @param slot_out  receives the slot taken; may be NULL.
+ * @param id_out    receives the recording id given; may be NULL.
+ * @return #RECORDED_TOUR_OK;
+ *         #RECORDED_TOUR_ERROR_INVALID_VALUE for a negative id other than
+ *         #RECORDEDTOUR_ANY_ID, a name or status as above not given;
+ *         #RECORDED_TOUR_ERROR_NO_FREE_SLOT; #RECORDED_TOUR_ERROR_ID_TAKEN
+ *         when a slot carries the requested id; #RECORDED_TOUR_ERROR_NO_FREE_ID
+ *         when every id 0 to 9 is carried; #RECORDED_TOUR_ERROR_NOT_LOADED;
+ *         #RECORDED_TOUR_ERROR_WRITE_FAILED (logged; nothing changed);
+ *         #RECORDED_TOUR_ERROR_LOCK_FAILED. The out-parameters are written
+ *         only on success.
+ */
+gint32 recordedtour_catalogue_create_tour(gint32 id, const char *name,
+                                          const char *status, gint32 camera,
+                                          gint32 loopdelay, gint32 *slot_out,
+                                          gint32 *id_out);
+
+/** recordedtour_catalogue_generate() replaces whatever the catalogue holds. */
+#define RECORDEDTOUR_GENERATE_REPLACE (1u << 0)
+
+/**
+ * Writes a fresh catalogue of #CATALOGUE_SLOTS free slots in the library's
+ * own layout (that of tour_key_file_generate_new_key_file() with the keys of
+ * recordedtour_catalogue_keys()), as one locked operation. The file is
+ * replaced as every change replaces it (a new file renamed onto it).
+ *
+ * Without #RECORDEDTOUR_GENERATE_REPLACE it writes only where nothing stands
+ * at the catalogue's name, or where a catalogue loads and no slot's id is
+ * set: a tour, whole or half made, is never wiped, even by a create that
+ * runs at the same time. A missing catalogue is no failure and is not
+ * logged.
+ *
+ * @param flags 0 or #RECORDEDTOUR_GENERATE_REPLACE.
+ * @return #RECORDED_TOUR_OK; #RECORDED_TOUR_ERROR_HOLDS_TOURS or
+ *         #RECORDED_TOUR_ERROR_NOT_LOADED (something at the name that does
+ *         not load: a broken file, a directory, a dangling link; logged)
+ *         without the flag, nothing written;
+ *         #RECORDED_TOUR_ERROR_INVALID_VALUE for another flag, nothing
+ *         written; #RECORDED_TOUR_ERROR_WRITE_FAILED (logged; the file as it
+ *         was); #RECORDED_TOUR_ERROR_LOCK_FAILED.
+ */
+gint32 recordedtour_catalogue_generate(guint32 flags);
+
+/** The files and names that recordedtour_path() tells. */
+typedef enum {
+  RECORDEDTOUR_PATH_CATALOGUE = 0,      /**< the catalogue file */
+  RECORDEDTOUR_PATH_RECORDING_DIR = 1,  /**< the directory of the recordings */
+  RECORDEDTOUR_PATH_TEMP_DIR = 2,       /**< the directory of the temporary recordings */
+  RECORDEDTOUR_PATH_LOCK_FILE = 3,      /**< the file of the catalogue lock */
+  RECORDEDTOUR_PATH_SEMAPHORE = 4,      /**< the semaphore's name, as sem_open() takes it */
+  RECORDEDTOUR_PATH_SEMAPHORE_FILE = 5  /**< the file that holds the semaphore */
+} RecordedTourPath;
+
+/**
+ * Tells where the library keeps its files, as this build of it does.
+ *
+ * @param which a RecordedTourPath.
+ * @return a newly allocated text (g_free()), or NULL for an unknown @p which.
+ */
+char *recordedtour_path(gint32 which);
+
+/** @} */
+
 G_END_DECLS
 
 #endif

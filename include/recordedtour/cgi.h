@@ -24,6 +24,7 @@
 
 #include <glib.h>
 
+#include <recordedtour/catalogue.h>
 #include <recordedtour/errors.h>
 
 G_BEGIN_DECLS
@@ -161,6 +162,25 @@ gint32 tour_cgi_http_generate_record_success_message(char *buf,
 gint32 tour_cgi_http_generate_list_success_message(char *buf,
                                                    GPtrArray *entries,
                                                    float version);
+
+/**
+ * Since 1.1: builds the list response from the records of
+ * tour_key_file_recorded_tour_fetch_all_recorded_tours(): one
+ * RecordingInformation element per record whose id is not -1, in array
+ * order, as tour_cgi_http_generate_list_success_message() writes it. Reads
+ * no catalogue itself. Fails, logs and returns as that builder does.
+ *
+ * @param buf     the caller's buffer of #RESPONSE_BUFFER_SIZE bytes; not NULL.
+ * @param infos   @p count records, the caller's; may be NULL only when
+ *                @p count is 0 or less.
+ * @param count   the number of records, usually #CATALOGUE_SLOTS.
+ * @param version the SchemaVersion of the envelope.
+ * @return the number of bytes to send, or
+ *         #RECORDED_TOUR_ERROR_RESPONSE_TOO_LONG (logged).
+ */
+gint32 recordedtour_cgi_generate_list_response(char *buf,
+                                               const RecordedTourInfo *infos,
+                                               gint32 count, float version);
 
 /**
  * Builds the schema-versions response, which lists #schema_versions with

@@ -8,8 +8,12 @@
  * Functions that return a gint32 result give #RECORDED_TOUR_OK on success and
  * one of the negative values below on failure; each function's reference
  * names the values it can give and when. The values are fixed: programs
- * compiled against the plain numbers keep working. These are macros only;
- * they add nothing to the shared library.
+ * compiled against the plain numbers keep working.
+ *
+ * The functions of version 1.1 give one value per cause
+ * (#RECORDED_TOUR_ERROR_NO_FREE_SLOT to #RECORDED_TOUR_ERROR_HOLDS_TOURS),
+ * so that a caller can tell why an operation failed from its result alone;
+ * recordedtour_result_text() describes each value in words.
  *
  * -100 has two meanings, one per family of functions, so it has two names:
  * #RECORDED_TOUR_ERROR_FILE_OPERATION for the recording files and
@@ -59,5 +63,49 @@
  * sent. Same value as #RECORDED_TOUR_ERROR_FILE_OPERATION.
  */
 #define RECORDED_TOUR_ERROR_RESPONSE_TOO_LONG (-100)
+
+/** Since 1.1: no slot of the catalogue is free. */
+#define RECORDED_TOUR_ERROR_NO_FREE_SLOT (-2)
+
+/** Since 1.1: the requested recording id is carried by a slot already. */
+#define RECORDED_TOUR_ERROR_ID_TAKEN (-3)
+
+/** Since 1.1: every recording id 0 to 9 is carried by a slot already. */
+#define RECORDED_TOUR_ERROR_NO_FREE_ID (-4)
+
+/** Since 1.1: a value given by the caller cannot be stored as asked (its
+ * reference says which values are refused). */
+#define RECORDED_TOUR_ERROR_INVALID_VALUE (-5)
+
+/** Since 1.1: the catalogue does not load: missing, unreadable, not a
+ * regular file, too large or not a key file (logged). */
+#define RECORDED_TOUR_ERROR_NOT_LOADED (-6)
+
+/** Since 1.1: the catalogue could not be written (logged); the file on disk
+ * is as it was. */
+#define RECORDED_TOUR_ERROR_WRITE_FAILED (-7)
+
+/** Since 1.1: the catalogue's lock could not be taken. */
+#define RECORDED_TOUR_ERROR_LOCK_FAILED (-8)
+
+/** Since 1.1: the catalogue holds tours, so it was not replaced. */
+#define RECORDED_TOUR_ERROR_HOLDS_TOURS (-9)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/**
+ * Since 1.1: describes a result value in words, e.g. "no free slot".
+ *
+ * @param result a result of one of the library's functions.
+ * @return a constant text of the library's (never NULL); "unknown result"
+ *         for a value the library does not give.
+ */
+const char *recordedtour_result_text(int result);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -159,6 +159,32 @@ gint32 remove_recorded_tour_file(gint32 number);
  */
 gint32 remove_recorded_temp_file(gint32 number);
 
+/** Since 1.1: one stored recording, as recordedtour_recordings_list() finds
+ * it. */
+typedef struct {
+  /** The recording number N of the file rectourN. */
+  gint32 number;
+  /** The file's size in bytes. */
+  gint64 size;
+} RecordedTourRecording;
+
+/**
+ * Since 1.1: lists the stored recordings: the regular files rectourN of the
+ * recording directory (a symbolic link to one counts, as the readers follow
+ * links) whose N is a recording number as the library writes it (decimal,
+ * no sign but a minus, no leading zero, within 32 bits), by number. Takes no
+ * lock and reads no catalogue. Logs "Failed to list recordings in '<dir>',
+ * <reason>" at LOG_ERR when the directory cannot be read.
+ *
+ * @param recordings receives a newly allocated array (g_free()), or NULL when
+ *                   there is none; not NULL.
+ * @param count      receives the number of recordings; not NULL.
+ * @return #RECORDED_TOUR_OK; #RECORDED_TOUR_ERROR_FAILED if the directory
+ *         cannot be read (logged), with *recordings NULL and *count 0.
+ */
+gint32 recordedtour_recordings_list(RecordedTourRecording **recordings,
+                                    gint32 *count);
+
 G_END_DECLS
 
 #endif

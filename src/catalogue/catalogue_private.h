@@ -8,14 +8,8 @@
 
 #include <glib.h>
 
+#include "catalogue/schema.h"
 #include "recordedtour/catalogue.h"
-
-#define CATALOGUE_GROUP_PREFIX "recordedtour"
-#define KEY_NAME "name"
-#define KEY_STATUS "status"
-#define KEY_ID "id"
-#define KEY_CAMERA "camera"
-#define KEY_LOOPDELAY "loopdelay"
 
 /* ---- The cached catalogue (key_file.cpp). The callers hold the frame. ---- */
 
@@ -62,6 +56,9 @@ gboolean tour_key_file_put_value(gint32 slot, const char *key,
  * renamed onto it, see replace_file.h). FALSE when it could not be written,
  * which is logged. */
 gboolean tour_key_file_write(const char *data, gsize length);
+/* Replaces the cached catalogue by the key file that text holds, without
+ * touching the file. FALSE if text is no key file. */
+gboolean tour_key_file_parse(const char *text, gsize length);
 /* Writes the whole cached catalogue to the file at once with
  * tour_key_file_write. */
 gboolean tour_key_file_save(void);
@@ -87,6 +84,10 @@ gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos, gint32 count);
  * not scan: the slot is out of use whatever follows. *free is set to whether
  * the slot's "id" key exists and is empty. */
 gint32 tour_key_file_read_in_use_id(gint32 slot, bool *free);
+/* Reads the slot as recordedtour_catalogue_read_slots() describes it: its
+ * state, the masks of the keys present, set and readable, and the values
+ * that read. */
+void tour_key_file_read_slot_state(gint32 slot, RecordedTourSlot *out);
 
 /* ---- Scanners with the meaning of sscanf's "%d" and "%s" (scan.cpp). ---- */
 
@@ -98,6 +99,9 @@ gboolean tour_scan_int(const char *text, gint32 *out);
  * word is cut to size - 1 bytes, backing off so that no UTF-8 sequence is
  * split. FALSE, out untouched, when there is no word. */
 gboolean tour_scan_word(const char *text, char *out, gsize size);
+/* TRUE when the value holds more than white space: a key with such a value
+ * is set; an empty one, or one of white space only, is not. */
+bool tour_value_is_set(const char *text);
 
 /* ---- The slot table and its searches (slot_table.cpp). ---- */
 
@@ -108,12 +112,17 @@ struct TourSlotTable {
   gint32 id[CATALOGUE_SLOTS];
   gint32 first_free_slot;
 };
-/* Reads the ten slots. */
+/* Reads the ten slots: the ids of the slots in use. */
 void tour_slot_table_read(TourSlotTable *table);
 /* TRUE if a slot of the table carries id. */
 gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id);
 /* The lowest id 0 to 9 that no slot carries, or -1. */
 gint32 tour_slot_table_lowest_free(const TourSlotTable *table);
+
+/* The same table with the recording id that each slot carries, filled or
+ * not: the number its "id" value reads as, whatever its other values (-1
+ * when it reads as none). From a read of each slot's id alone. */
+void tour_slot_table_read_carried(TourSlotTable *table);
 
 /* ---- The locking frame (lock.cpp). ---- */
 
@@ -150,4 +159,23 @@ R tour_catalogue_run(R load_failure, Body &&body) {
   if (!frame.entered() || !tour_key_file_load())
     return load_failure;
   return body();
+}
+
+/* The same for the operations of version 1.1, which give a named result for
+ * each cause: RECORDED_TOUR_ERROR_LOCK_FAILED when the frame cannot be
+ * entered, RECORDED_TOUR_ERROR_NOT_LOADED when the load fails (logged by the
+ * load), else the body's result. */
+template <class Body> gint32 tour_catalogue_run_result(Body &&body) {
+  TourCatalogueFrame frame;
+  if (!frame.entered())
+    return RECORDED_TOUR_ERROR_LOCK_FAILED;
+  if (!tour_key_file_load())
+    return RECORDED_TOUR_ERROR_NOT_LOADED;
+  return body();
+}
+
+/* A named result as the operations of version 1.0 give it: 0, or -1 for
+ * every failure. */
+inline gint32 tour_result_as_failed(gint32 result) {
+  return result == RECORDED_TOUR_OK ? RECORDED_TOUR_OK : RECORDED_TOUR_ERROR_FAILED;
 }

@@ -166,6 +166,14 @@ gboolean tour_key_file_load(void) {
   return FALSE;
 }
 
+gboolean tour_key_file_parse(const char *text, gsize length) {
+  if (cached != nullptr)
+    g_key_file_free(cached);
+  cached = g_key_file_new();
+  return g_key_file_load_from_data(cached, text, length, G_KEY_FILE_KEEP_COMMENTS,
+                                   nullptr);
+}
+
 gboolean tour_key_file_get(GKeyFile **key_file) {
   if (cached == nullptr && !tour_key_file_load())
     return FALSE;

@@ -8,48 +8,24 @@
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
 
-/* One value of one slot, named by its parameter code. */
-namespace {
-
-struct ParamKey {
-  const char *key; /* NULL: the code names no key */
-  bool is_string;
-};
-
-ParamKey key_of(gint32 code) {
-  switch (code) {
-  case RECORDED_TOUR_PARAM_NAME:
-    return {KEY_NAME, true};
-  case RECORDED_TOUR_PARAM_STATUS:
-    return {KEY_STATUS, true};
-  case RECORDED_TOUR_PARAM_ID:
-    return {KEY_ID, false};
-  case RECORDED_TOUR_PARAM_CAMERA:
-    return {KEY_CAMERA, false};
-  case RECORDED_TOUR_PARAM_LOOPDELAY:
-    return {KEY_LOOPDELAY, false};
-  default:
-    return {nullptr, false};
-  }
-}
-
-} // namespace
+/* One value of one slot, named by its parameter code; the schema knows the
+ * key of each code and the kind of its value. */
 
 TOUR_API gint32 tour_key_file_recorded_tour_get_param(RecordedTourParam *param) {
   tour_assert(param != NULL);
   return tour_catalogue_run(-1, [&] {
-    ParamKey key = key_of(param->code);
-    if (key.key == nullptr)
+    const RecordedTourKey *key = tour_schema_key_by_code(param->code);
+    if (key == nullptr)
       return -1;
     char *raw = nullptr;
-    gboolean present = tour_key_file_get_value(param->slot, key.key, &raw);
+    gboolean present = tour_key_file_get_value(param->slot, key->name, &raw);
     tour::owned_str value(raw);
     if (!present || value == nullptr)
       return -1;
     gboolean scanned =
-        key.is_string ? tour_scan_word(value.get(), param->str_value,
-                                       sizeof param->str_value)
-                      : tour_scan_int(value.get(), &param->int_value);
+        key->type == RECORDEDTOUR_VALUE_TEXT
+            ? tour_scan_word(value.get(), param->str_value, sizeof param->str_value)
+            : tour_scan_int(value.get(), &param->int_value);
     return scanned ? 0 : -1;
   });
 }
@@ -60,14 +36,14 @@ TOUR_API gint32
 tour_key_file_recorded_tour_set_param(const RecordedTourParam *param) {
   tour_assert(param != NULL);
   return tour_catalogue_run(-1, [&] {
-    ParamKey key = key_of(param->code);
-    if (key.key == nullptr)
+    const RecordedTourKey *key = tour_schema_key_by_code(param->code);
+    if (key == nullptr)
       return -1;
-    if (key.is_string &&
-        memchr(param->str_value, '\0', sizeof param->str_value) == nullptr)
+    const bool is_text = key->type == RECORDEDTOUR_VALUE_TEXT;
+    if (is_text && memchr(param->str_value, '\0', sizeof param->str_value) == nullptr)
       return -1;
     TourIntText number(param->int_value);
-    const char *value = key.is_string ? param->str_value : number.c_str();
-    return tour_key_file_set_value(param->slot, key.key, value) ? 0 : -1;
+    const char *value = is_text ? param->str_value : number.c_str();
+    return tour_key_file_set_value(param->slot, key->name, value) ? 0 : -1;
   });
 }

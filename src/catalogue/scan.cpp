@@ -63,3 +63,5 @@ gboolean tour_scan_word(const char *text, char *out, gsize size) {
   out[length] = '\0';
   return TRUE;
 }
+
+bool tour_value_is_set(const char *text) { return *skip_space(text) != '\0'; }

@@ -6,10 +6,12 @@
 #include "base/tour_api.h"
 #include "catalogue/catalogue_private.h"
 
-/* The searches work on a table of the ten slots in which a slot is in use
- * when its id is not -1: a slot that is free, half filled or unreadable is
- * not. They take and give recording ids, except the list, which gives
- * slots. */
+/* The searches of version 1.0 work on a table of the ten slots in which a
+ * slot is in use when its id is not -1: a slot that is free, half filled or
+ * unreadable is not. They take and give recording ids, except the list,
+ * which gives slots. The whole-tour create of version 1.1 chooses ids from
+ * the table of ids that any slot carries, filled or not, so that an id
+ * handed out is never handed out again while its slot is being filled. */
 
 void tour_slot_table_read(TourSlotTable *table) {
   table->first_free_slot = -1;
@@ -33,6 +35,25 @@ gint32 tour_slot_table_lowest_free(const TourSlotTable *table) {
     if (!tour_slot_table_carries(table, candidate))
       return candidate;
   return -1;
+}
+
+void tour_slot_table_read_carried(TourSlotTable *table) {
+  table->first_free_slot = -1;
+  GKeyFile *key_file = nullptr;
+  bool loaded = tour_key_file_get(&key_file);
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+    table->id[slot] = -1;
+    if (!loaded)
+      continue;
+    tour::owned_str value(g_key_file_get_value(
+        key_file, TourGroupName(slot).c_str(), tour_schema_id_key().name, nullptr));
+    if (value == nullptr)
+      continue;
+    if (value.get()[0] == '\0' && table->first_free_slot < 0)
+      table->first_free_slot = slot;
+    if (!tour_scan_int(value.get(), &table->id[slot]))
+      table->id[slot] = -1;
+  }
 }
 
 TOUR_API gint32 tour_key_file_recorded_tour_get_free_recorded_tour(void) {

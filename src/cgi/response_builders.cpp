@@ -51,6 +51,37 @@ gint32 build(char *buf, float version, const WriteMessage &write_message) {
   return header + body_length;
 }
 
+/* A text field of a record, NUL-terminated within a copy of its own. */
+class FieldText {
+public:
+  template <size_t N> explicit FieldText(const char (&field)[N]) {
+    static_assert(N < sizeof text_, "room for every text field");
+    size_t n = strnlen(field, N);
+    memcpy(text_, field, n);
+    text_[n] = '\0';
+  }
+  const char *c_str() const { return text_; }
+
+private:
+  char text_[RECORDED_TOUR_NAME_SIZE + 1];
+};
+
+/* One tour of the list response. */
+void write_recording(ResponseWriter &w, gint32 id, const char *name, const char *status,
+                     gint32 camera, gint32 loopdelay) {
+  w.literal("<RecordingInformation><RecordingId>");
+  w.decimal(id);
+  w.literal("</RecordingId><NiceName>");
+  w.text(name);
+  w.literal("</NiceName><Status>");
+  w.text(status);
+  w.literal("</Status><Camera>");
+  w.decimal(camera);
+  w.literal("</Camera><DefaultLoopDelay>");
+  w.decimal(loopdelay);
+  w.literal("</DefaultLoopDelay></RecordingInformation>");
+}
+
 } // namespace
 
 TOUR_API gint32 tour_cgi_http_generate_general_success_message(char *buf,
@@ -89,17 +120,32 @@ TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
     w.literal("<Success><ListSuccess>");
     for (guint i = 0; i < entries->len && w.ok(); i++) {
       const auto *entry = static_cast<const RecordingListEntry *>(entries->pdata[i]);
-      w.literal("<RecordingInformation><RecordingId>");
-      w.decimal(entry->recording_id);
-      w.literal("</RecordingId><NiceName>");
-      w.text(entry->nice_name);
-      w.literal("</NiceName><Status>");
-      w.text(entry->status);
-      w.literal("</Status><Camera>");
-      w.decimal(entry->camera);
-      w.literal("</Camera><DefaultLoopDelay>");
-      w.decimal(entry->default_loop_delay);
-      w.literal("</DefaultLoopDelay></RecordingInformation>");
+      write_recording(w, entry->recording_id, entry->nice_name, entry->status, entry->camera,
+                      entry->default_loop_delay);
+    }
+    w.literal("</ListSuccess></Success>");
+    return w.ok();
+  });
+}
+
+/* The same document from the catalogue's records, without the caller
+ * copying them into entries: the slots that hold no tour (id -1) are left
+ * out. */
+TOUR_API gint32 recordedtour_cgi_generate_list_response(char *buf,
+                                                        const RecordedTourInfo *infos,
+                                                        gint32 count, float version) {
+  tour_assert(buf != NULL);
+  tour_assert(count <= 0 || infos != NULL);
+  return build(buf, version, [infos, count](ResponseWriter &w) {
+    w.literal("<Success><ListSuccess>");
+    for (gint32 i = 0; i < count && w.ok(); i++) {
+      const RecordedTourInfo &info = infos[i];
+      if (info.id == -1)
+        continue;
+      /* The records are the caller's: their texts are read within their
+       * fields even when a NUL is missing. */
+      FieldText name(info.name), status(info.status);
+      write_recording(w, info.id, name.c_str(), status.c_str(), info.camera, info.loopdelay);
     }
     w.literal("</ListSuccess></Success>");
     return w.ok();

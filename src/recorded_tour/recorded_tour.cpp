@@ -9,6 +9,7 @@
 #include <syslog.h>
 
 #include "base/tour_api.h"
+#include "catalogue/schema.h"
 #include "recordedtour/catalogue.h"
 
 namespace {
@@ -54,13 +55,13 @@ gint32 raw_status(const RecordedTour *self) {
 const char *status_word(gint32 status) {
   switch (status) {
   case RECORDED_TOUR_STOPPED:
-    return "stopped";
+    return tour_schema_status_word(TourStatusWord::stopped);
   case RECORDED_TOUR_PLAYING:
   case RECORDED_TOUR_PLAYING_2:
   case RECORDED_TOUR_PLAYING_3:
-    return "playing";
+    return tour_schema_status_word(TourStatusWord::playing);
   case RECORDED_TOUR_RECORDING:
-    return "recording";
+    return tour_schema_status_word(TourStatusWord::recording);
   }
   return nullptr;
 }

@@ -20,6 +20,14 @@ if [ "$expected" != "$actual" ]; then
   diff <(echo "$expected") <(echo "$actual") || true
   exit 1
 fi
+# A symbol of the version node NAME_M.N came with version M.N.0: the minimum
+# version that a package using it must depend on.
+wrong=$(awk '/^ / && $1 ~ /@[A-Z_]+_[0-9]+\.[0-9]+$/ {
+  node = $1; sub(/.*_/, "", node); if ($2 != node ".0") print }' "$symbols")
+if [ -n "$wrong" ]; then
+  echo "$symbols gives symbols another version than their node's:"; echo "$wrong"
+  exit 1
+fi
 grep -q '^\* Build-Depends-Package: ' "$symbols" \
   || { echo "$symbols names no Build-Depends-Package"; exit 1; }
 echo "$symbols lists the $(echo "$actual" | wc -l) exports"

@@ -22,6 +22,40 @@ TEST_F(ErrorConstants, KeepTheirValues) {
   EXPECT_EQ(RECORDED_TOUR_ERROR_UNSUPPORTED_SCHEMA_VERSION, -70);
   EXPECT_EQ(RECORDED_TOUR_ERROR_FILE_OPERATION, -100);
   EXPECT_EQ(RECORDED_TOUR_ERROR_RESPONSE_TOO_LONG, -100);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_NO_FREE_SLOT, -2);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_ID_TAKEN, -3);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_NO_FREE_ID, -4);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_INVALID_VALUE, -5);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_NOT_LOADED, -6);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_WRITE_FAILED, -7);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_LOCK_FAILED, -8);
+  EXPECT_EQ(RECORDED_TOUR_ERROR_HOLDS_TOURS, -9);
+}
+
+/* Each value the library gives has a text of its own. */
+TEST_F(ErrorConstants, EachHasATextOfItsOwn) {
+  const struct {
+    int result;
+    const char *text;
+  } texts[] = {
+      {RECORDED_TOUR_OK, "success"},
+      {RECORDED_TOUR_ERROR_FAILED, "failed"},
+      {RECORDED_TOUR_ERROR_NO_FREE_SLOT, "no free slot"},
+      {RECORDED_TOUR_ERROR_ID_TAKEN, "recording id in use"},
+      {RECORDED_TOUR_ERROR_NO_FREE_ID, "no free recording id"},
+      {RECORDED_TOUR_ERROR_INVALID_VALUE, "invalid value"},
+      {RECORDED_TOUR_ERROR_NOT_LOADED, "catalogue does not load"},
+      {RECORDED_TOUR_ERROR_WRITE_FAILED, "catalogue could not be written"},
+      {RECORDED_TOUR_ERROR_LOCK_FAILED, "catalogue lock could not be taken"},
+      {RECORDED_TOUR_ERROR_HOLDS_TOURS, "catalogue holds tours"},
+      {RECORDED_TOUR_ERROR_OUT_OF_MEMORY, "out of memory"},
+      {RECORDED_TOUR_ERROR_UNSUPPORTED_SCHEMA_VERSION, "unsupported schema version"},
+      {RECORDED_TOUR_ERROR_FILE_OPERATION, "recording file operation failed, or response too long"},
+  };
+  for (const auto &t : texts)
+    EXPECT_STREQ(recordedtour_result_text(t.result), t.text) << t.result;
+  for (int other : {1, -10, -39, -41, -99, -101, G_MININT32, G_MAXINT32})
+    EXPECT_STREQ(recordedtour_result_text(other), "unknown result") << other;
 }
 
 TEST_F(ErrorConstants, NameWhatTheFunctionsGive) {
@@ -44,6 +78,24 @@ TEST_F(ErrorConstants, NameWhatTheFunctionsGive) {
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(infos, CATALOGUE_SLOTS),
             RECORDED_TOUR_ERROR_FAILED);
   EXPECT_EQ(remove_recorded_tour_file(7), RECORDED_TOUR_ERROR_FAILED);
+
+  // The causes that the functions of 1.1 tell apart.
+  EXPECT_EQ(recordedtour_catalogue_read_slots(nullptr, 0), RECORDED_TOUR_ERROR_NOT_LOADED);
+  EXPECT_EQ(recordedtour_catalogue_create_tour(-2, "A", "stopped", 1, 60, nullptr, nullptr),
+            RECORDED_TOUR_ERROR_INVALID_VALUE);
+  ASSERT_EQ(recordedtour_catalogue_generate(0), RECORDED_TOUR_OK);
+  ASSERT_EQ(recordedtour_catalogue_create_tour(3, "A", "stopped", 1, 60, nullptr, nullptr),
+            RECORDED_TOUR_OK);
+  EXPECT_EQ(recordedtour_catalogue_create_tour(3, "B", "stopped", 1, 60, nullptr, nullptr),
+            RECORDED_TOUR_ERROR_ID_TAKEN);
+  EXPECT_EQ(recordedtour_catalogue_generate(0), RECORDED_TOUR_ERROR_HOLDS_TOURS);
+  for (int i = 1; i < CATALOGUE_SLOTS; i++)
+    ASSERT_EQ(recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "C", "stopped", 1, 60,
+                                                 nullptr, nullptr),
+              RECORDED_TOUR_OK);
+  EXPECT_EQ(recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "D", "stopped", 1, 60,
+                                               nullptr, nullptr),
+            RECORDED_TOUR_ERROR_NO_FREE_SLOT);
 }
 
 } // namespace

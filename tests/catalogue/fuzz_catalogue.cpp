@@ -10,10 +10,14 @@
  *     byte L and L bytes of text (L of 0xF0 or more: 256 bytes without a
  *     terminating NUL), for an integer code an int32;
  *   1 create: requested id (int8), mode byte (odd: -1, use the requested id);
- *   2 delete: slot (int8).
+ *   2 delete: slot (int8);
+ *   3 create_tour: requested id (int8), a length byte L and L bytes of name,
+ *     a status byte (0 to 2 a status word, others a word that is none), the
+ *     camera and the loop delay (int32 each).
  *
  * The reads are judged against GLib's own load of the same file and an
- * independent reading of the values; the file must not change under them.
+ * independent reading of the values, the slot states and the check against
+ * an independent model of them; the file must not change under them.
  * Every write must leave a file that GLib loads, holding exactly the values
  * before the operation with the operation's own change, and no temporary
  * file beside it; a refused write must leave the file as it was.
@@ -352,6 +356,146 @@ void check_reads(const Snapshot &s, gint32 extra_slot) {
   }
 }
 
+/* ---- The slot states and the check ---- */
+
+const gint32 KEY_CODES[] = {RECORDED_TOUR_PARAM_ID, RECORDED_TOUR_PARAM_NAME,
+                            RECORDED_TOUR_PARAM_STATUS, RECORDED_TOUR_PARAM_CAMERA,
+                            RECORDED_TOUR_PARAM_LOOPDELAY};
+/* The order of the key table: name, status, id, camera, loopdelay. */
+const int TABLE_ORDER[] = {1, 2, 0, 3, 4};
+
+bool is_set(const std::string &value) {
+  for (char c : value)
+    if (!is_space(c) && c != '\0')
+      return true;
+  return false;
+}
+
+struct ExpectedState {
+  gint32 state;
+  guint32 present = 0, set = 0, readable = 0;
+};
+
+ExpectedState expect_state(const Snapshot &s, gint32 slot) {
+  ExpectedState e{};
+  const ExpectedSlot read = expect_slot(s, slot);
+  const guint32 id_bit = RECORDEDTOUR_KEY_BIT(RECORDED_TOUR_PARAM_ID);
+  for (int k = 0; k < 5; k++) {
+    const std::string *v = value_of(s, slot, KEYS[k]);
+    if (v == nullptr)
+      continue;
+    const guint32 bit = RECORDEDTOUR_KEY_BIT(KEY_CODES[k]);
+    e.present |= bit;
+    if (!is_set(*v))
+      continue;
+    e.set |= bit;
+    if (read.has[k])
+      e.readable |= bit;
+  }
+  if (e.present == 0)
+    e.state = RECORDEDTOUR_SLOT_MISSING;
+  else if (read.in_table)
+    e.state = RECORDEDTOUR_SLOT_IN_USE;
+  else if (e.set == 0)
+    e.state = (e.present & id_bit) ? RECORDEDTOUR_SLOT_FREE : RECORDEDTOUR_SLOT_MISSING;
+  else
+    e.state = RECORDEDTOUR_SLOT_HALF_FILLED;
+  return e;
+}
+
+bool any_value_of(const Snapshot &s, gint32 slot) {
+  for (const auto &entry : s)
+    if (entry.first.first == group_of(slot))
+      return true;
+  return false;
+}
+
+std::string describe(gint32 kind, gint32 slot, gint32 code, gint32 other, const char *text) {
+  return std::to_string(kind) + "/" + std::to_string(slot) + "/" + std::to_string(code) + "/" +
+         std::to_string(other) + "/" + (text ? text : "(null)");
+}
+
+void check_states(const Snapshot &s) {
+  RecordedTourSlot slots[CATALOGUE_SLOTS];
+  FUZZ_CHECK(recordedtour_catalogue_read_slots(slots, CATALOGUE_SLOTS) == RECORDED_TOUR_OK);
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+    const ExpectedState e = expect_state(s, slot);
+    const ExpectedSlot read = expect_slot(s, slot);
+    const RecordedTourSlot &got = slots[slot];
+    FUZZ_CHECK(got.state == e.state && got.present == e.present && got.set == e.set &&
+               got.readable == e.readable);
+    FUZZ_CHECK(got.info.id == (read.has[0] ? read.id : -1));
+    FUZZ_CHECK(got.info.camera == (read.has[3] ? read.camera : 0));
+    FUZZ_CHECK(got.info.loopdelay == (read.has[4] ? read.loopdelay : 0));
+    if (read.has[1])
+      check_word(got.info.name, sizeof got.info.name, read.name);
+    else
+      FUZZ_CHECK(got.info.name[0] == '\0');
+  }
+
+  RecordedTourSlot checked[CATALOGUE_SLOTS];
+  RecordedTourFinding *findings = nullptr;
+  gint32 count = -1;
+  FUZZ_CHECK(recordedtour_catalogue_check(checked, &findings, &count) == RECORDED_TOUR_OK);
+  FUZZ_CHECK(memcmp(checked, slots, sizeof slots) == 0);
+  FUZZ_CHECK((findings == nullptr) == (count == 0));
+  /* The findings of each slot, in order, then the groups that are none. */
+  std::vector<std::vector<std::string>> per_slot(CATALOGUE_SLOTS);
+  gint32 i = 0;
+  for (; i < count && findings[i].kind != RECORDEDTOUR_FINDING_EXTRA_GROUP; i++) {
+    const RecordedTourFinding &f = findings[i];
+    FUZZ_CHECK(f.slot >= 0 && f.slot < CATALOGUE_SLOTS);
+    FUZZ_CHECK(i == 0 || findings[i - 1].slot <= f.slot);
+    per_slot[f.slot].push_back(describe(f.kind, f.slot, f.code, f.other_slot, f.text));
+  }
+  for (; i < count; i++) {
+    FUZZ_CHECK(findings[i].kind == RECORDEDTOUR_FINDING_EXTRA_GROUP && findings[i].slot == -1);
+    FUZZ_CHECK(findings[i].text != nullptr);
+    for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
+      FUZZ_CHECK(group_of(slot) != findings[i].text);
+  }
+  for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+    const ExpectedState e = expect_state(s, slot);
+    std::vector<std::string> want;
+    if (!any_value_of(s, slot)) {
+      /* No key GLib gives back: no group, or a group without keys. */
+      std::vector<std::string> five;
+      for (int k : TABLE_ORDER)
+        five.push_back(describe(RECORDEDTOUR_FINDING_KEY_MISSING, slot, KEY_CODES[k], -1, nullptr));
+      const bool no_group = per_slot[slot] == std::vector<std::string>{describe(
+                                                   RECORDEDTOUR_FINDING_GROUP_MISSING, slot,
+                                                   -1, -1, nullptr)};
+      FUZZ_CHECK(no_group || per_slot[slot] == five);
+      continue;
+    }
+    for (int k : TABLE_ORDER)
+      if (!(e.present & RECORDEDTOUR_KEY_BIT(KEY_CODES[k])))
+        want.push_back(describe(RECORDEDTOUR_FINDING_KEY_MISSING, slot, KEY_CODES[k], -1, nullptr));
+    if (e.state == RECORDEDTOUR_SLOT_HALF_FILLED)
+      want.push_back(describe(RECORDEDTOUR_FINDING_HALF_FILLED, slot, -1, -1, nullptr));
+    for (int k : TABLE_ORDER) {
+      const guint32 bit = RECORDEDTOUR_KEY_BIT(KEY_CODES[k]);
+      if ((e.set & bit) && !(e.readable & bit))
+        want.push_back(describe(RECORDEDTOUR_FINDING_VALUE_UNREADABLE, slot, KEY_CODES[k], -1,
+                                value_of(s, slot, KEYS[k])->c_str()));
+    }
+    if (e.state == RECORDEDTOUR_SLOT_IN_USE) {
+      const gint32 id = expect_slot(s, slot).id;
+      for (gint32 other = slot + 1; other < CATALOGUE_SLOTS; other++)
+        if (expect_state(s, other).state == RECORDEDTOUR_SLOT_IN_USE && expect_slot(s, other).id == id)
+          want.push_back(describe(RECORDEDTOUR_FINDING_SHARED_ID, slot, -1, other, nullptr));
+      std::string word;
+      const std::string *status = value_of(s, slot, "status");
+      if (status != nullptr && scan_word(*status, &word) && word != "stopped" &&
+          word != "playing" && word != "recording")
+        want.push_back(describe(RECORDEDTOUR_FINDING_UNKNOWN_STATUS, slot,
+                                RECORDED_TOUR_PARAM_STATUS, -1, word.c_str()));
+    }
+    FUZZ_CHECK(per_slot[slot] == want);
+  }
+  recordedtour_catalogue_findings_free(findings, count);
+}
+
 /* Every read gives its load-failure result and touches nothing. */
 void check_reads_unloadable() {
   RecordedTourInfo info = sentinel_info();
@@ -370,6 +514,15 @@ void check_reads_unloadable() {
   gint32 *listed = nullptr;
   FUZZ_CHECK(tour_key_file_recorded_tour_get_recorded_tours(&listed) == 0);
   FUZZ_CHECK(listed == nullptr);
+  RecordedTourSlot slots[1];
+  memset(slots, 0x5A, sizeof slots);
+  FUZZ_CHECK(recordedtour_catalogue_read_slots(slots, 1) == RECORDED_TOUR_ERROR_NOT_LOADED);
+  FUZZ_CHECK(((unsigned char *)slots)[0] == 0x5A);
+  RecordedTourFinding *findings = nullptr;
+  gint32 count = -1;
+  FUZZ_CHECK(recordedtour_catalogue_check(nullptr, &findings, &count) ==
+             RECORDED_TOUR_ERROR_NOT_LOADED);
+  FUZZ_CHECK(findings == nullptr && count == 0);
 }
 
 /* ---- The writes ---- */
@@ -452,7 +605,7 @@ void run_script(tour_fuzz::Input &script, Snapshot &s) {
     Snapshot expected = s;
     bool changes = false;
     gint32 result = 0;
-    switch (script.take<uint8_t>() % 3) {
+    switch (script.take<uint8_t>() % 4) {
     case 0: {
       RecordedTourParam param;
       memset(&param, 0, sizeof param);
@@ -555,6 +708,60 @@ void run_script(tour_fuzz::Input &script, Snapshot &s) {
       check_written(result, file_before, changes ? &expected : nullptr);
       break;
     }
+    case 3: {
+      const gint32 requested = script.take<int8_t>();
+      const std::string name = script.bytes(script.take<uint8_t>()).c_str();
+      static const char *const words[] = {"stopped", "playing", "recording", "flying"};
+      const char *status = words[std::min<int>(script.take<uint8_t>(), 3)];
+      const gint32 camera = script.take<gint32>(), loopdelay = script.take<gint32>();
+      gint32 want = RECORDED_TOUR_OK;
+      gint32 free_slot = -1, id = requested;
+      if (requested < -1 || name.empty() || name.size() > 255 || !is_set(name) ||
+          name.find_first_of("\r\n") != std::string::npos || status == words[3]) {
+        want = RECORDED_TOUR_ERROR_INVALID_VALUE;
+      } else {
+        std::vector<gint32> carried;
+        for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+          const std::string *v = value_of(s, slot, "id");
+          gint32 n;
+          if (v != nullptr && v->empty() && free_slot < 0)
+            free_slot = slot;
+          if (v != nullptr && scan_int(*v, &n))
+            carried.push_back(n);
+        }
+        auto is_carried = [&](gint32 n) {
+          return std::find(carried.begin(), carried.end(), n) != carried.end();
+        };
+        if (free_slot < 0) {
+          want = RECORDED_TOUR_ERROR_NO_FREE_SLOT;
+        } else if (requested == -1) {
+          id = -1;
+          for (gint32 c = 0; c < CATALOGUE_SLOTS && id < 0; c++)
+            if (!is_carried(c))
+              id = c;
+          if (id < 0)
+            want = RECORDED_TOUR_ERROR_NO_FREE_ID;
+        } else if (is_carried(requested)) {
+          want = RECORDED_TOUR_ERROR_ID_TAKEN;
+        }
+      }
+      gint32 slot_out = -77, id_out = -77;
+      result = recordedtour_catalogue_create_tour(requested, name.c_str(), status, camera,
+                                                  loopdelay, &slot_out, &id_out);
+      FUZZ_CHECK(result == want);
+      changes = want == RECORDED_TOUR_OK;
+      FUZZ_CHECK(slot_out == (changes ? free_slot : -77) && id_out == (changes ? id : -77));
+      if (changes) {
+        const std::string group = group_of(free_slot);
+        expected[{group, "name"}] = as_read_back(name);
+        expected[{group, "status"}] = status;
+        expected[{group, "id"}] = std::to_string(id);
+        expected[{group, "camera"}] = std::to_string(camera);
+        expected[{group, "loopdelay"}] = std::to_string(loopdelay);
+      }
+      check_written(changes ? 0 : -1, file_before, changes ? &expected : nullptr);
+      break;
+    }
     }
     if (changes)
       s = expected;
@@ -598,6 +805,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   check_reads(s, extra_slot);
+  check_states(s);
   FUZZ_CHECK(file_contents() == contents);
   FUZZ_CHECK(tour_fuzz::logged_lines() == 0);
 

@@ -540,5 +540,31 @@ TEST(CatalogueDeathTest, NullPointersEndTheProcessNamingTheCheck) {
     EXPECT_DEATH(c.call(), std::string("tour_key_file.*") + c.message) << c.message;
 }
 
+/* The paths a program is told are those the library works with. */
+TEST_F(CatalogueFile, PathsAreThoseOfThisBuildAndItsSettings) {
+  tour_lock_override("/run/test-shm", 0, TRUE);
+  const struct {
+    gint32 which;
+    std::string want;
+  } paths[] = {
+      {RECORDEDTOUR_PATH_CATALOGUE, box.catalogue_path()},
+      {RECORDEDTOUR_PATH_RECORDING_DIR, box.etc_dir()},
+      {RECORDEDTOUR_PATH_TEMP_DIR, box.tmp_dir()},
+      {RECORDEDTOUR_PATH_LOCK_FILE, box.etc_dir() + "/recordedtour.lock"},
+      {RECORDEDTOUR_PATH_SEMAPHORE, box.sem_name()},
+      {RECORDEDTOUR_PATH_SEMAPHORE_FILE, "/run/test-shm/sem." + box.sem_name()},
+  };
+  for (const auto &p : paths) {
+    g_autofree char *path = recordedtour_path(p.which);
+    ASSERT_NE(path, nullptr) << p.which;
+    EXPECT_EQ(path, p.want) << p.which;
+  }
+  for (gint32 unknown : {-1, 6, G_MAXINT32})
+    EXPECT_EQ(recordedtour_path(unknown), nullptr) << unknown;
+  tour_paths_override(nullptr, nullptr, "/leading-slash");
+  g_autofree char *file = recordedtour_path(RECORDEDTOUR_PATH_SEMAPHORE_FILE);
+  EXPECT_STREQ(file, "/run/test-shm/sem.leading-slash") << "as the C library names it";
+}
+
 } // namespace
 } // namespace tour_test

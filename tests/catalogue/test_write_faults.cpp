@@ -63,6 +63,19 @@ protected:
     clear_log();
     EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(0), -1);
     EXPECT_EQ(write_failures(), 1);
+
+    clear_log();
+    gint32 slot = -7;
+    EXPECT_EQ(recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "New",
+                                                 RECORDEDTOUR_STATUS_STOPPED, 1, 60, &slot,
+                                                 nullptr),
+              RECORDED_TOUR_ERROR_WRITE_FAILED);
+    EXPECT_EQ(slot, -7);
+    EXPECT_EQ(write_failures(), 1);
+    clear_log();
+    EXPECT_EQ(recordedtour_catalogue_generate(RECORDEDTOUR_GENERATE_REPLACE),
+              RECORDED_TOUR_ERROR_WRITE_FAILED);
+    EXPECT_EQ(write_failures(), 1);
     EXPECT_EQ(catalogue(), with_tour());
   }
 };
@@ -130,6 +143,32 @@ TEST_F(WriteFaults, AFailedSetLogsThePathAndTheReason) {
                                                              g_strerror(ENOSPC)}}));
   EXPECT_EQ(tour_key_file_recorded_tour_set_param(&p), 0) << "the next write lands";
   EXPECT_EQ(stored(0, "camera"), "9");
+}
+
+TEST_F(WriteFaults, AFailedWholeCreateOrGenerateChangesNothing) {
+  const std::string before = tour_group(0, 3) + free_group(1) + free_group(2);
+  put(before);
+  fail_file_writes({1, 2});
+  gint32 slot = -7, id = -7;
+  EXPECT_EQ(recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "New",
+                                               RECORDEDTOUR_STATUS_STOPPED, 1, 60, &slot, &id),
+            RECORDED_TOUR_ERROR_WRITE_FAILED);
+  EXPECT_EQ(slot, -7);
+  EXPECT_EQ(id, -7);
+  EXPECT_EQ(recordedtour_catalogue_generate(RECORDEDTOUR_GENERATE_REPLACE),
+            RECORDED_TOUR_ERROR_WRITE_FAILED);
+  EXPECT_EQ(file_write_calls(), 2) << "one save each, not repeated";
+  EXPECT_EQ(write_failures(), 2) << "each failure logged once";
+  EXPECT_EQ(catalogue(), before);
+  /* The failed create left nothing in the cached copy: the next one takes
+   * the same slot and id. */
+  EXPECT_EQ(recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, "New",
+                                               RECORDEDTOUR_STATUS_STOPPED, 1, 60, &slot, &id),
+            RECORDED_TOUR_OK);
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(catalogue(), tour_group(0, 3) + slot_group(1, "New", "stopped", "0", "1", "60") +
+                             free_group(2));
 }
 
 TEST_F(WriteFaults, AFailedCreateOrDeleteChangesNothing) {

@@ -173,6 +173,64 @@ TEST_F(ResponseBuilders, AVersionThatIsNotFiniteIsRefusedAtTheBodyStart) {
 }
 
 /* The check itself must bite, or the cases above prove nothing. */
+RecordedTourInfo info(gint32 id, const char *name, const char *status, gint32 camera,
+                      gint32 delay) {
+  RecordedTourInfo i;
+  memset(&i, 0, sizeof i);
+  i.id = id;
+  g_strlcpy(i.name, name, sizeof i.name);
+  g_strlcpy(i.status, status, sizeof i.status);
+  i.camera = camera;
+  i.loopdelay = delay;
+  return i;
+}
+
+/* The list from the records of fetch all is the list of their tours: the
+ * same bytes as the builder of entries gives, without the records of slots
+ * that hold none. */
+TEST_F(ResponseBuilders, TheListFromFetchedRecordsIsTheListOfTheirTours) {
+  const RecordedTourInfo infos[] = {info(0, "Entrance", "playing", 1, 60),
+                                    info(-1, "sentinel", "x", 9, 9),
+                                    info(7, "Bay&Dock", "recording", 2, 15),
+                                    info(-1, "", "", 0, 0)};
+  TourList tours({{0, "Entrance", "playing", 1, 60}, {7, "Bay&Dock", "recording", 2, 15}});
+  char by_records[RESPONSE_BUFFER_SIZE], by_entries[RESPONSE_BUFFER_SIZE];
+  gint32 length = recordedtour_cgi_generate_list_response(by_records, infos, 4, 2.0f);
+  ASSERT_EQ(length, tour_cgi_http_generate_list_success_message(by_entries, tours.array, 2.0f));
+  EXPECT_EQ(std::string(by_records, (size_t)length), std::string(by_entries, (size_t)length));
+  EXPECT_NE(std::string(by_records).find("<NiceName>Bay&amp;Dock</NiceName>"), std::string::npos);
+
+  TourList none({});
+  length = recordedtour_cgi_generate_list_response(by_records, nullptr, 0, 1.0f);
+  ASSERT_EQ(length, tour_cgi_http_generate_list_success_message(by_entries, none.array, 1.0f));
+  EXPECT_EQ(std::string(by_records, (size_t)length), std::string(by_entries, (size_t)length));
+  EXPECT_EQ(recordedtour_cgi_generate_list_response(by_records, infos, -1, 1.0f), length);
+  EXPECT_TRUE(tour_test::log_lines().empty());
+}
+
+TEST_F(ResponseBuilders, TheListFromRecordsReadsTheirTextsWithinTheirFields) {
+  RecordedTourInfo full = info(3, "", "", 1, 60);
+  memset(full.name, 'n', sizeof full.name); /* no NUL in either field */
+  memset(full.status, 's', sizeof full.status);
+  char buf[RESPONSE_BUFFER_SIZE];
+  ASSERT_GT(recordedtour_cgi_generate_list_response(buf, &full, 1, 1.0f), 0);
+  EXPECT_NE(std::string(buf).find("<NiceName>" + std::string(sizeof full.name, 'n') +
+                                  "</NiceName><Status>" + std::string(sizeof full.status, 's') +
+                                  "</Status>"),
+            std::string::npos);
+}
+
+TEST_F(ResponseBuilders, AListFromRecordsThatDoesNotFitIsRefused) {
+  std::vector<RecordedTourInfo> many(12, info(1, "&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&", "<<<<<<<<<<<", 1, 1));
+  char buf[RESPONSE_BUFFER_SIZE + 1];
+  buf[RESPONSE_BUFFER_SIZE] = 'z';
+  EXPECT_EQ(recordedtour_cgi_generate_list_response(buf, many.data(), (gint32)many.size(), 1.0f),
+            RECORDED_TOUR_ERROR_RESPONSE_TOO_LONG);
+  EXPECT_EQ(buf[RESPONSE_BUFFER_SIZE], 'z');
+  EXPECT_EQ(tour_test::log_count(LOG_ERR, "Failed to generate message"), 1);
+  EXPECT_EQ(tour_test::log_lines().size(), 1u);
+}
+
 TEST_F(ResponseBuilders, XmllintRejectsABrokenBody) {
   std::string errors;
   EXPECT_FALSE(well_formed(body(error_message(1, "a < b")), &errors));
@@ -196,6 +254,10 @@ TEST(ResponseBuildersDeathTest, NullArgumentsEndTheProcess) {
     tour_cgi_http_generate_list_success_message(buf, entries, 1.0f);
   };
   EXPECT_DEATH(list_with_null_name(), "entry->nice_name != NULL");
+  RecordedTourInfo one = {};
+  EXPECT_DEATH(recordedtour_cgi_generate_list_response(nullptr, &one, 1, 1.0f), "buf != NULL");
+  EXPECT_DEATH(recordedtour_cgi_generate_list_response(buf, nullptr, 1, 1.0f),
+               "count <= 0 \\|\\| infos != NULL");
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
 /* Writer processes change the catalogue in a loop (set_param, create with the
- * sets that fill the new slot, delete) and are killed with SIGKILL at random
- * moments. Before each rewrite a writer sends the complete new file through a
+ * sets that fill the new slot or a whole-tour create, delete) and are killed
+ * with SIGKILL at random moments. Before each rewrite a writer sends the complete new file through a
  * pipe (rewrite_report.h), so after each kill the test knows the only two
  * files the catalogue may hold: the one before the last reported rewrite and
  * the one after it. Most kills hit a writer inside an operation, holding the
@@ -66,6 +66,10 @@ const char *describe_fault(int code) {
   return "unexpected exit";
 }
 
+/* How a writer creates a tour: the create of 1.0 and the three set_params
+ * that fill the slot, or the whole-tour create of 1.1. */
+enum class CreateRoad { create_and_fill, whole_tour };
+
 /* Every operation rewrites the catalogue once. */
 int rewrites_of(const std::string &) { return 1; }
 
@@ -88,7 +92,7 @@ void check(bool ok, WriterFault fault) {
  * changes a tour in use or deletes it, deletes a half-made slot, or creates a
  * tour when the slot is free and fills in its name, status and camera. The
  * recording ids it asks for start at first_id and are the run's own. */
-[[noreturn]] void writer(int report_fd, unsigned seed, gint32 first_id) {
+[[noreturn]] void writer(int report_fd, unsigned seed, gint32 first_id, CreateRoad road) {
   report_rewrites_to(report_fd);
   tour_lock_override(nullptr, kTakeoverMs, TRUE);
   tour_key_file_init();
@@ -124,6 +128,15 @@ void check(bool ok, WriterFault fault) {
       check(tour_key_file_recorded_tour_delete_recorded_tour(slot) == 0,
              kDeleteFailed);
       send_report(ReportTag::done, "");
+    } else if (road == CreateRoad::whole_tour) {
+      std::string name = "tour" + std::to_string(next_id);
+      send_report(ReportTag::op, "create_tour");
+      check(recordedtour_catalogue_create_tour(next_id, name.c_str(), "stopped",
+                                               next_id % 11 + 1, 60, nullptr, nullptr) ==
+                RECORDED_TOUR_OK,
+            kCreateFailed);
+      send_report(ReportTag::done, "");
+      next_id++;
     } else {
       gint32 slot_io = next_id;
       send_report(ReportTag::op, "create");
@@ -225,6 +238,7 @@ struct Figures {
   int held = 0;            /* kills of a process that held the semaphore */
   int temporary_files = 0; /* left by kills inside a rewrite */
   int half_filled = 0;     /* kills after which a created slot was not yet filled */
+  int half_filled_at_end = 0; /* such slots left when the last writer was killed */
   double slowest_start_ms = 0; /* the longest first operation of a writer */
   std::map<std::string, int> stopped_in; /* kills before an operation's rewrite was done */
 };
@@ -308,6 +322,7 @@ private:
 
 class CatalogueCrashTest : public CatalogueTest {
 protected:
+  void kill_writers(CreateRoad road, Figures *fig);
   void TearDown() override {
     if (sem_ != SEM_FAILED)
       sem_close(sem_);
@@ -316,12 +331,9 @@ protected:
   sem_t *sem_ = SEM_FAILED;
 };
 
-TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite) {
-#if defined(__SANITIZE_ADDRESS__)
-  TOUR_SKIP_UNDER_EMULATION("an AddressSanitizer writer under qemu-user begins a rewrite in "
-                            "only a few of the kills' 8 ms windows, so the kills never reach "
-                            "the points this test is about (it runs emulated without ASan)");
-#endif
+/* Kills kKills writers that create tours by road, checking what each kill
+ * left; the figures of the run in *fig. */
+void CatalogueCrashTest::kill_writers(CreateRoad road, Figures *out) {
   generate();
   /* The sandbox's own semaphore, opened here only to read its value. */
   sem_ = sem_open(box.sem_name().c_str(), O_CREAT, 0700, 1);
@@ -331,7 +343,7 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay_us(0, kMaxDelayUs);
 
-  Figures fig;
+  Figures &fig = *out;
   std::string before = catalogue();
   std::set<std::string> temps_seen;
   for (int k = 0; k < kKills; k++) {
@@ -344,7 +356,7 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(fds[0]);
-      writer(fds[1], writer_seed, 100000 + 1000 * k);
+      writer(fds[1], writer_seed, 100000 + 1000 * k, road);
     }
     close(fds[1]);
     std::string bytes;
@@ -398,7 +410,8 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
     if (!op.empty() && completed < rewrites_of(op))
       fig.stopped_in[op]++;
 
-    /* The slots: none half made by a create or a delete. */
+    /* The slots: none half made by a create or a delete, and none half
+     * filled where the writers create whole tours. */
     g_autoptr(GKeyFile) kf = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_data(kf, after.data(), after.size(),
                                           G_KEY_FILE_KEEP_COMMENTS, nullptr));
@@ -408,6 +421,9 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
       ASSERT_NE(state, SlotState::half_made)
           << "kill " << k << ": slot " << slot << " half made:\n" << after;
       half_filled |= state == SlotState::half_filled;
+      ASSERT_FALSE(road == CreateRoad::whole_tour && state == SlotState::half_filled)
+          << "kill " << k << ": slot " << slot << " half filled by a whole-tour create:\n"
+          << after;
     }
     fig.half_filled += half_filled;
 
@@ -474,11 +490,47 @@ TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite)
 
   /* Nothing ever removes the temporary files. */
   EXPECT_EQ((int)temporary_files(box.etc_dir()).size(), fig.temporary_files);
+  fig.half_filled_at_end = half_filled_at_end;
+}
+
+#define TOUR_SKIP_EMULATED_ASAN()                                                              \
+  TOUR_SKIP_UNDER_EMULATION("an AddressSanitizer writer under qemu-user begins a rewrite in "  \
+                            "only a few of the kills' 8 ms windows, so the kills never reach " \
+                            "the points this test is about (it runs emulated without ASan)")
+
+TEST_F(CatalogueCrashTest, EveryKillLeavesTheFileOfBeforeOrAfterOneWholeRewrite) {
+#if defined(__SANITIZE_ADDRESS__)
+  TOUR_SKIP_EMULATED_ASAN();
+#endif
+  Figures fig;
+  kill_writers(CreateRoad::create_and_fill, &fig);
+  if (HasFatalFailure())
+    return;
   /* The run reached what it is about: kills inside a rewrite, kills of the
-   * holder, kills inside a create and a delete. */
+   * holder, kills inside a create and a delete; and, on this road, slots
+   * that a kill left created but not filled. */
   EXPECT_GT(fig.temporary_files, 0);
   EXPECT_GT(fig.held, 0);
   EXPECT_GT(fig.stopped_in["create"], 0);
+  EXPECT_GT(fig.stopped_in["delete"], 0);
+  EXPECT_GT(fig.half_filled, 0) << "no kill fell between a create and its set_params";
+}
+
+/* The same kills of writers that create whole tours: no kill ever leaves a
+ * slot half filled, and a create that returned is never lost. */
+TEST_F(CatalogueCrashTest, AKilledWholeTourCreateLeavesNoHalfFilledSlot) {
+#if defined(__SANITIZE_ADDRESS__)
+  TOUR_SKIP_EMULATED_ASAN();
+#endif
+  Figures fig;
+  kill_writers(CreateRoad::whole_tour, &fig);
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(fig.half_filled, 0);
+  EXPECT_EQ(fig.half_filled_at_end, 0);
+  EXPECT_GT(fig.temporary_files, 0);
+  EXPECT_GT(fig.held, 0);
+  EXPECT_GT(fig.stopped_in["create_tour"], 0) << "no kill fell inside a whole-tour create";
   EXPECT_GT(fig.stopped_in["delete"], 0);
 }
 

@@ -4,12 +4,13 @@
 
 # The project's version (CMake's project(VERSION), the one source) is the one
 # that every place a consumer or a packager reads says: the generated
-# recordedtour/version.h, recordedtour.pc and the top entry of
-# debian/changelog (its upstream part, without epoch or Debian revision).
+# recordedtour/version.h, recordedtour.pc, the top entry of debian/changelog
+# (its upstream part, without epoch or Debian revision) and the newest
+# version of NEWS.md (an "Unreleased" section may stand above it).
 #
-#   check_versions.sh <project version> <version.h> <recordedtour.pc> <debian/changelog>
+#   check_versions.sh <project version> <version.h> <recordedtour.pc> <debian/changelog> <NEWS.md>
 set -euo pipefail
-version=$1 header=$2 pc=$3 changelog=$4
+version=$1 header=$2 pc=$3 changelog=$4 news=$5
 status=0
 check() {
   if [ "$2" = "$version" ]; then
@@ -25,4 +26,5 @@ check "recordedtour.pc" "$(sed -n 's/^Version: *//p' "$pc")"
 deb=$(dpkg-parsechangelog -l "$changelog" -S Version)
 deb=${deb#*:}
 check "debian/changelog" "${deb%-*}"
+check "NEWS.md" "$(sed -n 's/^## \([0-9][0-9.]*\) (.*/\1/p' "$news" | head -n1)"
 exit "$status"

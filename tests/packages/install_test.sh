@@ -9,7 +9,7 @@
 # with a symbols file, the library's packages and tourctl depend on what they
 # load, the library's package makes the catalogue's directory, the
 # stand-ins' headers lie in a folder of their own, a C consumer builds
-# against the unpacked tree through pkg-config and find_package and runs
+# against the unpacked tree (of 1.0 and of 1.1) through pkg-config and find_package and runs
 # with the unpacked libraries (and a simulator through the stand-ins'
 # modules), and the unpacked tourctl runs, with its manual page and bash
 # completion.
@@ -85,7 +85,10 @@ has libeventbus1 "usr/lib/$ma/eventbus1/dbus-link\.so"
 # The library opens the platform libraries on first use: none is NEEDED, so
 # dpkg-shlibdeps cannot see them, and the package depends on the package of
 # every soname that its dlopen note declares, by hand.
-lib="$root/usr/lib/$ma/librecordedtour.so.1.0.0"
+upstream=$(dpkg-deb -f "$(deb_of librecordedtour1)" Version)
+upstream=${upstream%-*}
+lib="$root/usr/lib/$ma/librecordedtour.so.$upstream"
+[ -e "$lib" ] || fail "librecordedtour1 $upstream holds no librecordedtour.so.$upstream"
 needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for m in $modules; do
   ! grep -qx "lib$m\.so\.1" <<< "$needed" || fail "librecordedtour.so.1 lists lib$m.so.1 as NEEDED"
@@ -150,7 +153,9 @@ link=$(dpkg-deb -c "$(deb_of librecordedtour-doc)" | awk -v f="./$doc/jquery.js"
   || fail "librecordedtour-doc's jquery.js is not the link to libjs-jquery's (it is '${link:-missing}')"
 depends_on librecordedtour-doc libjs-jquery
 
-mkdir "$root/work"
-bash "$abi_tests/build_consumers.sh" "$root" "$abi_tests/c99_consumer.c" \
-  "$abi_tests/consumer_cmake" "$root/work"
-echo "package test: ${#packages[@]} packages unpacked into a throwaway root, checked, consumer built and run through pkg-config and find_package, tourctl run"
+for consumer in c99_consumer c99_consumer_1_1; do
+  mkdir "$root/work-$consumer"
+  bash "$abi_tests/build_consumers.sh" "$root" "$abi_tests/$consumer.c" \
+    "$abi_tests/consumer_cmake" "$root/work-$consumer"
+done
+echo "package test: ${#packages[@]} packages unpacked into a throwaway root, checked, consumers of 1.0 and 1.1 built and run through pkg-config and find_package, tourctl run"

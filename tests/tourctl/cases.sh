@@ -6,10 +6,12 @@
 # its stdout and its stderr. The rows of a table run in order on one
 # catalogue, so later rows see what earlier ones did.
 #
-#   cases.sh help SHIPPED_TOURCTL VERSION
+#   cases.sh help SHIPPED_TOURCTL VERSION [OTHER_VERSION]
 #                                      --help, --version, dispatch and usage
 #                                      errors of the shipped tool (touches no
-#                                      catalogue and no semaphore)
+#                                      catalogue and no semaphore); with
+#                                      OTHER_VERSION, a library to preload
+#                                      that tells another version
 #   cases.sh catalogue SANDBOXED       every catalogue command, on a sandbox
 #                                      catalogue and semaphore of its own
 #   cases.sh display SANDBOXED        what list, show, get and check print from
@@ -20,10 +22,18 @@
 #                                      recording and temporary directory
 #   cases.sh unlock SANDBOXED PROBE    unlock, on the sandbox's semaphore as
 #                                      sem_probe processes leave it
+#   cases.sh slots SANDBOXED CASES     list --all, show and check on each
+#                                      catalogue of the library's table CASES
+#                                      (tests/catalogue/slot_cases.txt)
+#   cases.sh numbers SANDBOXED         how stored numbers read, alike in every
+#                                      command that reads them
+#   cases.sh nonregular SANDBOXED      a FIFO, a directory and a device at the
+#                                      catalogue's name
+#   cases.sh race SANDBOXED            creates racing each other and init
 set -uo pipefail
 # In a cross build tourctl (and the probe) run through $TOUR_TEST_EMULATOR,
 # which the suite hands to every test (empty in a native build).
-mode=$1 tourctl=$2 probe=${3:-}
+mode=$1 tourctl=$2 probe=${3:-} other_version=${4:-}
 # The name the kernel gives the probe's process: under emulation that of the
 # emulator (the process runs qemu), which tourctl unlock then reports.
 probe_name=sem_probe
@@ -85,7 +95,8 @@ run_table() {
     want_out=$(trim "$want_out") want_err=$(trim "$want_err")
     count=$((count + 1))
     eval "set -- $args"
-    out=$(${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
+    out=$(${row_timeout:+timeout "$row_timeout"} ${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" \
+      2>"$root/stderr") && rc=0 || rc=$?
     err=$(<"$root/stderr")
     [ "$rc" = "$status" ] || fail "exit $rc, expected $status; stderr: $err"
     matches "$out" "$want_out" || fail "stdout: [$out] does not match [$want_out]"
@@ -186,6 +197,23 @@ unlock_as_user_refuses() {
     { echo "  as nobody: exit $rc: $out"; return 1; }
 }
 
+# --version names both: the headers' and, when it differs, the library's.
+other_library_version_is_told() {
+  if [ -z "$other_version" ]; then
+    echo "note: line $line skipped: no library of another version given"
+    return 0
+  fi
+  if [ -n "${TOUR_TEST_EMULATOR:-}" ]; then
+    echo "note: line $line skipped: LD_PRELOAD would reach the emulator, not tourctl"
+    return 0
+  fi
+  local out
+  out=$(LD_PRELOAD=$other_version ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+    "$tourctl" --version) || return 1
+  [ "$out" = "tourctl $version"$'\n'"librecordedtour 99.0.1 (differs from the headers that tourctl was compiled with, $version)" ] ||
+    { echo "  --version with another library: $out"; return 1; }
+}
+
 # On a terminal, respond escapes what the catalogue holds (the CSI of slot
 # 0's name) and keeps the response's line breaks; through a pipe the bytes
 # are the client's.
@@ -210,6 +238,319 @@ file_is_generated() { cmp -s "$conf" <(generated); }
 file_has() { grep -qxF -- "$1" "$conf"; }
 # A tour in every slot.
 fill() { for i in 0 1 2 3 4 5 6 7 8 9; do ${TOUR_TEST_EMULATOR:-} "$tourctl" create >/dev/null || return 1; done; }
+
+# ---- The library's table of small catalogues (tests/catalogue/slot_cases.txt,
+# whose head describes its format): the states and findings it gives for
+# each case are what list --all, show and check must print.
+
+# Writes the catalogue of a case: none, raw:TEXT or slots:TEXT.
+write_case_catalogue() {
+  local spec=$1 n
+  rm -rf "$conf"
+  case $spec in
+  none) ;;
+  raw:*) printf '%b' "${spec#raw:}" >"$conf" ;;
+  slots:*)
+    printf '%b' "${spec#slots:}" >"$conf"
+    for n in 0 1 2 3 4 5 6 7 8 9; do
+      grep -aq "^\[recordedtour$n\]" "$conf" ||
+        printf '[recordedtour%d]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n' "$n" >>"$conf"
+    done
+    ;;
+  *) return 1 ;;
+  esac
+}
+
+# A finding's text, written in the table's escapes, as tourctl shows it: a
+# backslash doubled; each byte of a C0 or C1 control, DEL, a bidirectional
+# control or invalid UTF-8 as \xNN; the rest raw.
+shown_text() {
+  python3 - "$1" <<'PY'
+import re, sys
+raw = re.sub(rb"\\x([0-9a-fA-F]{2})|\\\\", lambda m: bytes([int(m.group(1), 16)]) if m.group(1) else b"\\",
+             sys.argv[1].encode("utf-8", "surrogateescape"))
+out, i = [], 0
+while i < len(raw):
+    c = raw[i]
+    if c == 0x5c:
+        out.append("\\\\"); i += 1; continue
+    if c < 0x80:
+        out.append("\\x%02x" % c if c < 0x20 or c == 0x7f else chr(c)); i += 1; continue
+    for n in (2, 3, 4):
+        try:
+            ch = raw[i:i + n].decode("utf-8")
+            break
+        except UnicodeDecodeError:
+            ch = None
+    u = ord(ch) if ch and len(ch) == 1 else None
+    if u is None:
+        out.append("\\x%02x" % c); i += 1; continue
+    n = len(ch.encode("utf-8"))
+    if u <= 0x9f or 0x202a <= u <= 0x202e or 0x2066 <= u <= 0x2069:
+        out.append("".join("\\x%02x" % b for b in raw[i:i + n]))
+    else:
+        out.append(ch)
+    i += n
+sys.stdout.write("".join(out))
+PY
+}
+
+# The keys of a DETAILS mask ("all", "-" or a comma-separated list), one a
+# line, in the key table's order.
+mask_keys() {
+  case $1 in
+  all) printf '%s\n' "${keys[@]}" ;;
+  -) ;;
+  *) tr ',' '\n' <<<"$1" ;;
+  esac
+}
+in_mask() { mask_keys "$2" | grep -qx -- "$1"; }
+
+state_word() {
+  case $1 in
+  F) echo free ;;
+  U) echo "in use" ;;
+  H) echo half-filled ;;
+  M) echo missing ;;
+  esac
+}
+
+# What check prints for a case: sets want_lines (a line that ends in
+# "<...>" is compared up to there) and want_status.
+expected_check() {
+  local states=$1 details=$2 findings=$3 f head text kind slot arg s k
+  local -A group_missing=() keys_missing=() half=() unreadable=() others=() grouped=() mask=()
+  local statuses=() notes=() leaders=()
+  local in_use=0 free=0 halves=0 broken=0 problems=0
+  for f in $details; do
+    [ "$f" = - ] || mask[${f%%=*}]=${f#*=}
+  done
+  local list=()
+  [ "$findings" = - ] || IFS=$'\x1f' read -ra list <<<"${findings//; /$'\x1f'}"
+  for f in "${list[@]}"; do
+    head=$f text=
+    if [[ $f == *=* ]]; then head=${f%%=*} text=$(shown_text "${f#*=}"); fi
+    read -r kind slot arg <<<"$head"
+    case $kind in
+    group-missing) group_missing[$slot]=1 ;;
+    key-missing) keys_missing[$slot]+=" $arg" ;;
+    half-filled) half[$slot]=1 ;;
+    unreadable) unreadable["$slot $arg"]=$text ;;
+    shared-id)
+      [ -n "${grouped[$slot]:-}" ] && continue
+      [ -z "${others[$slot]+x}" ] && leaders+=("$slot")
+      [ -z "${grouped[$arg]:-}" ] && others[$slot]+=" $arg"
+      grouped[$arg]=1
+      ;;
+    unknown-status) statuses+=("slot $slot: status '$text' is none of stopped, playing, recording") ;;
+    extra-group) notes+=("note: group [$text] is not one of the 10 slots") ;;
+    esac
+  done
+  want_lines=("catalogue $conf")
+  for s in 0 1 2 3 4 5 6 7 8 9; do
+    [ -n "${group_missing[$s]:-}" ] && want_lines+=("slot $s: group is missing")
+    if [ -n "${keys_missing[$s]:-}" ]; then
+      local plural=s
+      [ "$(wc -w <<<"${keys_missing[$s]}")" = 1 ] && plural=
+      want_lines+=("slot $s: missing key$plural:${keys_missing[$s]}")
+    fi
+    [ -n "${group_missing[$s]:-}${keys_missing[$s]:-}" ] && broken=$((broken + 1))
+    if [ -n "${half[$s]:-}" ]; then
+      if [ -z "${mask[$s]:-}" ]; then
+        want_lines+=("slot $s: half-filled: <...>")
+      else
+        local present set readable line_set="" line_empty="" line_unreadable=""
+        IFS=/ read -r present set readable <<<"${mask[$s]}"
+        for k in "${keys[@]}"; do
+          if in_mask "$k" "$readable"; then line_set+=" $k"
+          elif in_mask "$k" "$set"; then line_unreadable+=" $k=${unreadable["$s $k"]}"
+          elif in_mask "$k" "$present"; then line_empty+=" $k"
+          fi
+        done
+        want_lines+=("slot $s: half-filled: set:${line_set:- none}${line_empty:+; empty:$line_empty}${line_unreadable:+; unreadable:$line_unreadable}")
+      fi
+    else
+      for k in "${keys[@]}"; do
+        [ -n "${unreadable["$s $k"]+x}" ] && want_lines+=("slot $s: $k '${unreadable["$s $k"]}' does not read")
+      done
+    fi
+  done
+  for s in "${leaders[@]}"; do
+    want_lines+=("slots $s${others[$s]}: share recording id <...>")
+    problems=$((problems + 1))
+  done
+  want_lines+=("${statuses[@]}" "${notes[@]}")
+  problems=$((problems + ${#statuses[@]}))
+  for s in 0 1 2 3 4 5 6 7 8 9; do
+    case ${states:s:1} in
+    U) in_use=$((in_use + 1)) ;;
+    F) free=$((free + 1)) ;;
+    H) halves=$((halves + 1)) ;;
+    esac
+  done
+  local ps=s pp=s
+  [ "$broken" = 1 ] && ps=
+  [ "$problems" = 1 ] && pp=
+  want_lines+=("$in_use in use, $free free, $halves half-filled; $broken slot$ps with missing groups or keys; $problems problem$pp with ids or statuses")
+  want_status=0
+  [ $((broken + problems)) -gt 0 ] && want_status=1
+  return 0
+}
+
+# Compares the lines of text with want_lines.
+lines_match() {
+  local -a got
+  mapfile -t got <<<"$1"
+  [ "${#got[@]}" = "${#want_lines[@]}" ] || return 1
+  local i
+  for i in "${!want_lines[@]}"; do
+    if [[ ${want_lines[i]} == *"<...>" ]]; then
+      [[ ${got[i]} == "${want_lines[i]%<...>}"* ]] || return 1
+    else
+      [ "${got[i]}" = "${want_lines[i]}" ] || return 1
+    fi
+  done
+}
+
+# Runs tourctl; sets rc, out and err.
+run_tourctl() {
+  out=$(${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" 2>"$root/stderr") && rc=0 || rc=$?
+  err=$(<"$root/stderr")
+}
+
+# One case of the table: list --all, show of each slot it details, check.
+run_slot_case() {
+  local name=$1 states=$2 details=$3 findings=$4 catalogue=$5 s d row header cells state k i
+  line=$name args="(case '$name')"
+  count=$((count + 1))
+  write_case_catalogue "$catalogue" || { fail "bad CATALOGUE field"; return; }
+  if [[ ! $states =~ ^[FUHM]{10}$ ]]; then
+    run_tourctl list --all
+    [ "$rc" = 1 ] && [[ $err =~ "tourctl: cannot list the tours: catalogue $conf does not load"$ ]] ||
+      fail "list --all: exit $rc, stdout [$out], stderr [$err]; expected $states"
+    run_tourctl check
+    [ "$rc" = 1 ] && [ -z "$out" ] &&
+      [[ $err =~ "tourctl: cannot check the catalogue: catalogue $conf does not load"$ ]] ||
+      fail "check: exit $rc, stdout [$out], stderr [$err]; expected $states"
+    return
+  fi
+  run_tourctl list --all
+  [ "$rc" = 0 ] || { fail "list --all: exit $rc: $err"; return; }
+  local -a rows
+  mapfile -t rows <<<"$out"
+  read -ra header <<<"${rows[0]}"
+  [ "${#rows[@]}" = 11 ] || { fail "list --all: ${#rows[@]} lines: $out"; return; }
+  for s in 0 1 2 3 4 5 6 7 8 9; do
+    read -ra cells <<<"${rows[s + 1]}"
+    state="${cells[*]:${#header[@]}-1}"
+    [ "${cells[0]}" = "$s" ] && [ "$state" = "$(state_word "${states:s:1}")" ] ||
+      fail "list --all: slot $s reads [${rows[s + 1]}], expected $(state_word "${states:s:1}")"
+  done
+  for d in $details; do
+    [ "$d" = - ] && continue
+    s=${d%%=*}
+    local readable=${d##*/}
+    read -ra cells <<<"${rows[s + 1]}"
+    for ((i = 1; i < ${#header[@]} - 1; i++)); do
+      k=${header[i],,}
+      if in_mask "$k" "$readable"; then
+        [ "${cells[i]}" != - ] || fail "list --all: slot $s: $k does not read: ${rows[s + 1]}"
+      else
+        [ "${cells[i]}" = - ] || fail "list --all: slot $s: $k reads: ${rows[s + 1]}"
+      fi
+    done
+    # show prints the same values, one a line after the slot and its state.
+    run_tourctl show "$s"
+    local shown
+    shown=$(printf 'slot       %s\nstate      %s' "$s" "$(state_word "${states:s:1}")"
+      for ((i = 1; i < ${#header[@]} - 1; i++)); do
+        printf '\n%-11s%s' "${header[i],,}" "${cells[i]}"
+      done)
+    [ "$rc" = 0 ] && [ "$out" = "$shown" ] || fail "show $s: exit $rc: [$out], expected [$shown]"
+  done
+  expected_check "$states" "$details" "$findings"
+  run_tourctl check
+  [ "$rc" = "$want_status" ] && [ -z "$err" ] && lines_match "$out" ||
+    fail "check: exit $rc (expected $want_status), stderr [$err], stdout:
+$out
+expected:
+$(printf '%s\n' "${want_lines[@]}")"
+}
+
+# ---- Numbers in the catalogue: how a stored value reads. The library reads
+# a number as sscanf's "%d" would, without its overflow: leading white
+# space, a sign, digits, and whatever follows ignored. Each case is
+# TEXT|READING, READING a number, "empty" (white space only, which GLib
+# drops) or "no" (does not read); TEXT is written as printf's %b reads it.
+number_cases=(
+  '99999999999|no' ' 12|12' '12abc|12' '+5|5' '-0|0' '|empty' '   |empty' 'abc|no'
+  '2147483647|2147483647' '2147483648|no' '-2147483648|-2147483648' '-2147483649|no'
+  '12 34|12' '0x10|0' '- 5|no' '+|no' '00042|42' '\x1b[2J|no'
+)
+
+# Slot 0 a whole tour but for key, whose value is text; the others free.
+write_number_catalogue() {
+  local key=$1 text=$2 k value
+  declare -A tour=([name]=A [status]=stopped [id]=1 [camera]=1 [loopdelay]=60)
+  {
+    printf '[recordedtour0]\n'
+    for k in "${keys[@]}"; do
+      value=${tour[$k]}
+      [ "$k" = "$key" ] && value=$(printf '%b' "$text")
+      printf '%s=%s\n' "$k" "$value"
+    done
+    printf '\n'
+  } >"$conf"
+  for s in 1 2 3 4 5 6 7 8 9; do
+    printf '[recordedtour%d]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n' "$s" >>"$conf"
+  done
+}
+
+# One number case for one key: list --all, show, get, check and respond list
+# (the library's list fetch) must all read the value alike.
+run_number_case() {
+  local key=$1 text=$2 reading=$3 others="" k state shown_value field
+  line="$key=$text" args="(number case $key='$text')"
+  count=$((count + 1))
+  write_number_catalogue "$key" "$text"
+  for k in "${keys[@]}"; do [ "$k" = "$key" ] || others+=" $k"; done
+  case $reading in
+  empty | no) state=half-filled shown_value=- ;;
+  *) state="in use" shown_value=$reading ;;
+  esac
+  run_tourctl list --all
+  [ "$rc" = 0 ] && [[ $out == *$'\n'"0    "* ]] || { fail "list --all: exit $rc: $err"; return; }
+  [[ $(sed -n 2p <<<"$out") == *" $state" ]] || fail "list --all: slot 0 is not $state: $out"
+  run_tourctl show 0
+  [ "$rc" = 0 ] && grep -qxF "$(printf '%-11s%s' "$key" "$shown_value")" <<<"$out" &&
+    grep -qxF "state      $state" <<<"$out" || fail "show 0: exit $rc: $out"
+  run_tourctl get 0 "$key"
+  if [ "$shown_value" = - ]; then
+    [ "$rc" = 1 ] && [ "$err" = "tourctl: cannot get $key of slot 0: it is not set or does not read" ] ||
+      fail "get 0 $key: exit $rc: [$out] [$err]"
+  else
+    [ "$rc" = 0 ] && [ "$out" = "$reading" ] || fail "get 0 $key: exit $rc: [$out] [$err]"
+  fi
+  run_tourctl check
+  case $reading in
+  empty) field="slot 0: half-filled: set:$others; empty: $key" ;;
+  no) field="slot 0: half-filled: set:$others; unreadable: $key=$(shown_text "$text")" ;;
+  *) field="1 in use, 9 free, 0 half-filled; 0 slots with missing groups or keys; 0 problems with ids or statuses" ;;
+  esac
+  [ "$rc" = 0 ] && grep -qxF -- "$field" <<<"$out" || fail "check: exit $rc: $out (expected the line '$field')"
+  run_tourctl respond list --body
+  local tag=
+  case $key in
+  id) tag=RecordingId ;;
+  camera) tag=Camera ;;
+  loopdelay) tag=DefaultLoopDelay ;;
+  esac
+  if [ "$shown_value" = - ]; then
+    [ "$rc" = 0 ] && [[ $out != *"<RecordingInformation>"* ]] || fail "respond list lists it: $out"
+  else
+    [ "$rc" = 0 ] && [[ $out == *"<$tag>$reading</$tag>"* ]] || fail "respond list: $out"
+  fi
+}
 
 declare -A expected
 expected[empty_list]="SLOT ID     NAME             STATUS      CAMERA LOOPDELAY
@@ -240,7 +581,8 @@ expected[escaped_list]="SLOT ID     NAME                            STATUS      
 0    0      A\\x1b[2J\\x1b]0;t\\x07            stopped     1           60
 1    1      abcdefghijklmnopqrstuvwxyz01234 stopped     -2147483648 60
 2    2      Zürich日本                      stopped     1           60
-3    3      \\xff\\xc2\\x9b\\\\\\x7f              stopped     1           60"
+3    3      \\xff\\xc2\\x9b\\\\\\x7f              stopped     1           60
+4    4      R\\xe2\\x80\\xaeL\\xe2\\x81\\xa6      stopped     1           60"
 expected[list_error]='<?xml version="1.0" encoding="UTF-8"?><RecordedTourResponse xmlns="http://www.example.com/qelva/http_cgi/recordedtour1" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.example.com/qelva/http_cgi/recordedtour1" SchemaVersion="1.0"><Error><GeneralError><ErrorCode>-1</ErrorCode><ErrorDescription>Tour catalogue unavailable</ErrorDescription></GeneralError></Error></RecordedTourResponse>'
 expected[show4]="slot       4
 state      half-filled
@@ -271,8 +613,12 @@ help)
   # tool refuses them before it touches a catalogue, the bus or the cache.
   run_table <<'TABLE'
 0 | --help         | usage: tourctl COMMAND.*init.*check.*list.*show.*create.*delete.*get.*set.*exit status: 0 success | -
-0 | --version      | =tourctl $version | -
-0 | -V             | =tourctl $version | -
+0 | --version      | =tourctl $version\nlibrecordedtour $version | -
+0 | -V             | =tourctl $version\nlibrecordedtour $version | -
+! | other_library_version_is_told
+0 | --list-keys    | =name\nstatus\nid\ncamera\nloopdelay | -
+0 | --list-statuses | =stopped\nplaying\nrecording | -
+0 | get --help     | ^usage: tourctl get SLOT KEY\n  print one value of a slot\n  KEY: one of name, status, id, camera, loopdelay\nexit status | -
 2 |                | -  | =tourctl: no command given (try tourctl --help)
 2 | frobnicate     | -  | =tourctl: unknown command 'frobnicate' (try tourctl --help)
 0 | init --help    | =usage: tourctl init [--force]\n  write a fresh catalogue of ten free slots (--force: even over tours)\nexit status: 0 success, 1 the operation failed or was refused, 2 the command line was wrong | -
@@ -316,10 +662,12 @@ TABLE
 catalogue)
   run_table <<'TABLE'
 # No catalogue yet: the library's message reaches stderr, then tourctl's line.
-1 | list           | - | log 3: Failed to open key file: .*tourctl: cannot list the tours: catalogue .*/etc/recordedtour.conf: .*No such file
-1 | check          | - | tourctl: catalogue .*/recordedtour.conf does not load: .*No such file
-1 | show 0         | - | tourctl: cannot read the slot: catalogue .*: .*No such file
-1 | status 0 stopped | - | tourctl: cannot publish the status of slot 0: catalogue .*: .*No such file or directory$
+1 | list           | - | ^log 3: Failed to open key file: .*No such file.*\ntourctl: cannot list the tours: catalogue $conf does not load$
+1 | check          | - | No such file.*\ntourctl: cannot check the catalogue: catalogue $conf does not load$
+1 | show 0         | - | No such file.*\ntourctl: cannot read the slot: catalogue $conf does not load$
+1 | get 0 id       | - | No such file.*\ntourctl: cannot get id of slot 0: catalogue $conf does not load$
+1 | create         | - | No such file.*\ntourctl: cannot create a tour: catalogue $conf does not load$
+1 | status 0 stopped | - | No such file.*\ntourctl: cannot publish the status of slot 0$
 0 | init           | =wrote a catalogue of 10 free slots to $conf | -
 ! | file_is_generated
 0 | list           | @empty_list | -
@@ -332,7 +680,18 @@ catalogue)
 2 | create --name "Evening walk" --status=playing         | - | =tourctl: --name 'Evening walk' contains white space, and readers of the catalogue see a name only up to its first white space; use a name without it, such as 'Evening_walk' (or --force to store it anyway)
 0 | create --name "Evening walk" --status=playing --force | =created slot 1 id 1 | =tourctl: warning: --name 'Evening walk' contains white space: it is stored whole, but readers of the catalogue will see only its first word
 0 | create --id 57 --name Far                             | =created slot 2 id 57 | -
-1 | create --id 57                                        | - | =tourctl: cannot create a tour: recording id 57 is in use by slot 2 (--force gives two slots the same id)
+1 | create --id 57                                        | - | =tourctl: cannot create a tour: recording id 57 is carried by another slot (--force gives two slots the same id)
+0 | create --name Dusk --camera 3 --status recording --loopdelay 45 | =created slot 3 id 2 | -
+0 | show 3         | =slot       3\nstate      in use\nid         2\nname       Dusk\nstatus     recording\ncamera     3\nloopdelay  45 | -
+0 | delete 3       | =deleted slot 3 | -
+# Without a name, the tour is called after its id: the one asked for, or
+# the lowest that no slot carries.
+0 | create --id 9  | =created slot 3 id 9 | -
+0 | create         | =created slot 4 id 2 | -
+0 | get 3 name     | =tour9 | -
+0 | get 4 name     | =tour2 | -
+0 | delete 3       | =deleted slot 3 | -
+0 | delete 4       | =deleted slot 4 | -
 ! | file_has "name=Evening walk"
 0 | list           | @list | -
 0 | get 1 name     | =Evening | -
@@ -377,15 +736,17 @@ catalogue)
 2 | create --id 3x            | - | =tourctl: --id '3x' is not a whole number
 2 | create --name ""          | - | =tourctl: --name must not be empty
 2 | create --camera 4294967296 | - | =tourctl: --camera '4294967296' is out of range (-2147483648 to 2147483647)
-2 | create --status "two words" | - | =tourctl: --status 'two words' is not one word of 1 to 11 characters
-2 | create --status abcdefghijkl | - | =tourctl: --status 'abcdefghijkl' is not one word of 1 to 11 characters
+2 | create --status "two words" | - | =tourctl: --status 'two words' is not one of stopped, playing, recording
+2 | create --status Stopped   | - | =tourctl: --status 'Stopped' is not one of stopped, playing, recording
+2 | create --id -1            | - | =tourctl: --id '-1' is out of range (0 to 2147483647)
+2 | create --loopdelay soon   | - | =tourctl: --loopdelay 'soon' is not a whole number
 2 | create Morning            | - | =tourctl: create: unexpected argument 'Morning' (try tourctl create --help)
 ! | cmp -s "$conf" "$root/before"
 
 # Missing groups and keys are problems: check fails and says where.
 ! | sed -i '/^\[recordedtour9\]/,$d; /^\[recordedtour6\]/,/^$/{/^camera=/d}' "$conf"
 ! | printf '[recordedtour12]\nid=\n' >>"$conf"
-1 | check          | slot 6: missing key: camera\n.*slot 9: group \[recordedtour9\] is missing\nnote: group \[recordedtour12\] is not one of the 10 slots\n.*; 2 slots with missing groups or keys; 0 problems with ids or statuses$ | -
+1 | check          | slot 6: missing key: camera\n.*slot 9: group is missing\nnote: group \[recordedtour12\] is not one of the 10 slots\n.*; 2 slots with missing groups or keys; 0 problems with ids or statuses$ | -
 0 | list --all     | 9    -      -                -           -      -         missing$ | -
 
 # init replaces a catalogue with tours only when forced, and one that does
@@ -393,9 +754,9 @@ catalogue)
 0 | init --force   | ^wrote a catalogue | -
 ! | file_is_generated
 ! | echo 'not a key file' >"$conf"
-1 | init           | - | ^tourctl: catalogue $conf does not load \(.*\); use --force to replace it$
-1 | list           | - | tourctl: cannot list the tours: catalogue $conf: 
-1 | check          | - | tourctl: catalogue $conf does not load: 
+1 | init           | - | ^log 3: .*\ntourctl: catalogue $conf does not load; use --force to replace it$
+1 | list           | - | tourctl: cannot list the tours: catalogue $conf does not load$
+1 | check          | - | tourctl: cannot check the catalogue: catalogue $conf does not load$
 0 | init --force   | ^wrote a catalogue | -
 
 # A full catalogue: no free slot.
@@ -420,11 +781,14 @@ display)
 0 | create --name abcdefghijklmnopqrstuvwxyz01234 | =created slot 1 id 1 | -
 0 | create --name Zürich日本                | =created slot 2 id 2 | -
 0 | create --name $'\xff\xc2\x9b\\\x7f'      | =created slot 3 id 3 | -
+# Bidirectional controls (an override, an isolate) would reorder the row.
+0 | create --name $'R\xe2\x80\xaeL\xe2\x81\xa6'  | =created slot 4 id 4 | -
 0 | set 1 camera -2147483648                 | - | -
 0 | list           | @escaped_list | -
 0 | show 0         | ^slot       0\nstate      in use\nid         0\nname       A\\\\x1b\[2J\\\\x1b\]0;t\\\\x07\n | -
 0 | get 3 name     | =\\xff\\xc2\\x9b\\\\\\x7f | -
 0 | get 1 camera   | =-2147483648 | -
+0 | get 4 name     | =R\\xe2\\x80\\xaeL\\xe2\\x81\\xa6 | -
 ! | sed -i 's/^camera=1$/camera=\x1b[2J/' "$conf"
 0 | check          | unreadable: camera=\\\\x1b\[2J\n | -
 0 | init --force   | ^wrote a catalogue | -
@@ -435,7 +799,7 @@ display)
 0 | create --name Two --id 5   | =created slot 1 id 5 | -
 1 | set 1 id 0                 | - | =tourctl: cannot set id of slot 1: recording id 0 is in use by slot 0 (--force gives two slots the same id)
 0 | set 0 id 0                 | - | -
-1 | create --id 5              | - | =tourctl: cannot create a tour: recording id 5 is in use by slot 1 (--force gives two slots the same id)
+1 | create --id 5              | - | =tourctl: cannot create a tour: recording id 5 is carried by another slot (--force gives two slots the same id)
 0 | check          | 2 in use, 8 free, 0 half-filled; 0 slots with missing groups or keys; 0 problems with ids or statuses$ | -
 0 | set 1 id 0 --force         | - | =tourctl: warning: recording id 0 is carried by another slot too
 0 | create --id 0 --name Three --force | =created slot 2 id 0 | =tourctl: warning: recording id 0 is carried by another slot too
@@ -449,12 +813,12 @@ respond)
   # the reason, or with --error-response the general error document; the
   # schema version must be finite as a float.
   run_table <<'TABLE'
-1 | respond list                 | - | tourctl: cannot build the list response: catalogue $conf: .*No such file or directory$
-1 | respond list --error-response --body | @list_error | tourctl: cannot build the list response: catalogue $conf: .*No such file
+1 | respond list                 | - | ^log 3: .*No such file.*\ntourctl: cannot build the list response$
+1 | respond list --error-response --body | @list_error | No such file.*\ntourctl: cannot build the list response$
 1 | respond list --error-response --version 2.5 | ^HTTP/1.0 200 OK\r\n.*SchemaVersion="2.5"><Error><GeneralError><ErrorCode>-1</ErrorCode> | cannot build the list response
 ! | echo 'not a key file' >"$conf"
-1 | respond list                 | - | tourctl: cannot build the list response: catalogue $conf: 
-1 | respond list --error-response --body | @list_error | tourctl: cannot build the list response: catalogue $conf: 
+1 | respond list                 | - | ^log 3: .*\ntourctl: cannot build the list response$
+1 | respond list --error-response --body | @list_error | ^log 3: .*\ntourctl: cannot build the list response$
 0 | init --force                 | ^wrote a catalogue | -
 0 | respond list --body          | <Success><ListSuccess></ListSuccess></Success> | -
 2 | respond list --error         | - | =tourctl: respond list: unexpected argument '--error' (try tourctl respond list --help)
@@ -499,7 +863,7 @@ readonly)
 1 | create           | - | log 3: Failed writing to file .*\ntourctl: cannot create a tour$
 1 | delete 0         | - | log 3: Failed writing to file .*\ntourctl: cannot delete slot 0$
 1 | init --force     | - | =log 3: Failed writing to file '$conf', Read-only file system\ntourctl: cannot write catalogue $conf
-1 | recording rm 5   | - | =tourctl: cannot remove recording 5 ($root/etc/rectour5): Read-only file system
+1 | recording rm 5   | - | =tourctl: cannot remove recording 5 in $root/etc: Read-only file system
 1 | recording rm 6   | - | =tourctl: no recording 6 to remove
 0 | list             | 0    0      Kept  | -
 TABLE
@@ -510,8 +874,8 @@ TABLE
   ;;
 recording)
   run_table <<'TABLE'
-# The recording directory is the catalogue's; ls reads it itself and shows
-# only the names the library makes, by number.
+# The recording directory is the catalogue's; ls is the library's listing,
+# which shows only the names the library makes, by number.
 0 | recording ls                         | - | -
 ! | head -c 3000 /dev/urandom >"$root/in.bin"
 0 | recording import 7 "$root/in.bin"    | - | -
@@ -538,7 +902,7 @@ recording)
 2 | recording export 3                   | - | =tourctl: recording export: expects N FILE (try tourctl recording export --help)
 2 | recording ls now                     | - | =tourctl: recording ls: unexpected argument 'now' (try tourctl recording ls --help)
 ! | rm -rf "$root/etc"
-1 | recording ls                         | - | =tourctl: cannot read $root/etc: No such file or directory
+1 | recording ls                         | - | tourctl: cannot list the recordings in $root/etc$
 1 | recording import 3 "$root/in.bin"    | - | =tourctl: cannot start recording 3: No such file or directory (see the system log)
 TABLE
   ;;
@@ -631,8 +995,103 @@ TABLE
   [ "$failures" -eq 0 ] && exit $inner
   exit 1
   ;;
+slots)
+  # The library's table of small catalogues: what list --all, show and check
+  # print is what the library reads and finds (tests/catalogue/slot_cases.txt).
+  cases=$3
+  mapfile -t keys < <(${TOUR_TEST_EMULATOR:-} "$tourctl" --list-keys)
+  [ "${#keys[@]}" -gt 0 ] || { echo "FAIL: tourctl --list-keys lists no key"; exit 1; }
+  while IFS='|' read -r name states details findings catalogue; do
+    [[ -z ${name// /} || $name =~ ^[[:space:]]*# ]] && continue
+    run_slot_case "$(trim "$name")" "$(trim "$states")" "$(trim "$details")" \
+      "$(trim "$findings")" "$(trim "$catalogue")"
+  done <"$cases"
+  [ "$count" -gt 0 ] || { echo "FAIL: no case in $cases"; exit 1; }
+  ;;
+numbers)
+  # How a stored number reads, the same through every command: list --all,
+  # show, get, check and respond list.
+  mapfile -t keys < <(${TOUR_TEST_EMULATOR:-} "$tourctl" --list-keys)
+  for entry in "${number_cases[@]}"; do
+    text=${entry%|*} reading=${entry##*|}
+    for key in camera loopdelay id; do
+      # A negative id is no tour's.
+      [ "$key" = id ] && [[ $reading == -[1-9]* ]] && continue
+      run_number_case "$key" "$text" "$reading"
+    done
+  done
+  ;;
+race)
+  # Creates racing each other and init: every create that says so made a
+  # tour of its own, with an id of its own, and no init wipes one.
+  for round in 1 2 3 4 5; do
+    line="round $round" args="10 x create, with init in a loop"
+    count=$((count + 1))
+    ${TOUR_TEST_EMULATOR:-} "$tourctl" init --force >/dev/null || { fail "init --force"; continue; }
+    ( for _ in $(seq 15); do ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null 2>&1; done ) &
+    inits=$!
+    pids=()
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+      ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name "T$i" >"$root/create.$i" 2>&1 &
+      pids+=($!)
+    done
+    wait "${pids[@]}" "$inits"
+    created=$(cat "$root"/create.* | sed -n 's/^created slot \([0-9]\) id \([0-9]*\)$/\1 \2/p')
+    [ "$(wc -l <<<"$created")" = 10 ] || fail "not every create made its tour: $(cat "$root"/create.*)"
+    [ "$(cut -d' ' -f1 <<<"$created" | sort -u | wc -l)" = 10 ] || fail "two creates took one slot: $created"
+    [ "$(cut -d' ' -f2 <<<"$created" | sort -u | wc -l)" = 10 ] || fail "two creates took one id: $created"
+    listed=$(${TOUR_TEST_EMULATOR:-} "$tourctl" list | tail -n +2 | awk '{print $1, $2}' | sort)
+    [ "$listed" = "$(sort <<<"$created")" ] || fail "the list holds [$listed], the creates made [$created]"
+  done
+  ;;
+nonregular)
+  # A FIFO, a directory and a device at the catalogue's name: every command
+  # that reads the catalogue returns at once, with the library's message and
+  # exit 1, and leaves it there; each run is bounded, so that a hang fails.
+  row_timeout=20
+  skipped=
+  for kind in fifo directory device; do
+    rm -rf "$conf"
+    case $kind in
+    fifo) mkfifo "$conf" ;;
+    directory) mkdir "$conf" ;;
+    device)
+      if ! mknod "$conf" c 1 3 2>/dev/null; then
+        skipped="no device at the catalogue's name: mknod needs root (CAP_MKNOD)"
+        continue
+      fi
+      ;;
+    esac
+    echo "$kind at the catalogue's name"
+    run_table <<'TABLE'
+1 | list           | - | log 3: .*not a regular file.*\ntourctl: cannot list the tours: catalogue $conf does not load$
+1 | list --all     | - | log 3: .*not a regular file.*\ntourctl: cannot list the tours: catalogue $conf does not load$
+1 | check          | - | log 3: .*not a regular file.*\ntourctl: cannot check the catalogue: catalogue $conf does not load$
+1 | show 0         | - | log 3: .*not a regular file.*\ntourctl: cannot read the slot: catalogue $conf does not load$
+1 | get 0 name     | - | log 3: .*not a regular file.*\ntourctl: cannot get name of slot 0: catalogue $conf does not load$
+1 | respond list   | - | log 3: .*not a regular file.*\ntourctl: cannot build the list response$
+1 | init           | - | log 3: .*not a regular file.*\ntourctl: catalogue $conf does not load; use --force to replace it$
+1 | create --name X | - | log 3: .*not a regular file.*\ntourctl: cannot create a tour: catalogue $conf does not load$
+1 | create         | - | log 3: .*not a regular file.*\ntourctl: cannot create a tour: catalogue $conf does not load$
+1 | delete 0       | - | log 3: .*not a regular file.*\ntourctl: cannot delete slot 0$
+1 | set 0 name X   | - | log 3: .*not a regular file.*\ntourctl: cannot set name of slot 0$
+1 | status 0 stopped | - | log 3: .*not a regular file.*\ntourctl: cannot publish the status of slot 0$
+TABLE
+    case $kind in
+    fifo) [ -p "$conf" ] ;;
+    directory) [ -d "$conf" ] ;;
+    device) [ -c "$conf" ] ;;
+    esac || fail "the $kind at the catalogue's name was replaced"
+  done
+  rm -rf "$conf"
+  if [ -n "$skipped" ]; then
+    echo "$count cases, $failures failed; skipped: $skipped"
+    [ "$failures" -eq 0 ] && exit 77
+    exit 1
+  fi
+  ;;
 *)
-  echo "usage: cases.sh help|catalogue|display|readonly|recording|respond|unlock TOURCTL [PROBE]" >&2
+  echo "usage: cases.sh help|catalogue|display|readonly|recording|respond|unlock|slots|numbers|nonregular|race TOURCTL [PROBE|CASES]" >&2
   exit 2
   ;;
 esac

@@ -7,9 +7,10 @@
 #   docs.sh manpage TOURCTL_1 TOURCTL    the built page renders without a
 #                                        warning and names every command
 #                                        that tourctl --help lists
-#   docs.sh completion SCRIPT            the completion script, sourced,
+#   docs.sh completion SCRIPT TOURCTL    the completion script, sourced,
 #                                        completes commands, sub-commands
-#                                        and options
+#                                        and options, and the keys and
+#                                        status words that TOURCTL lists
 set -uo pipefail
 mode=$1
 failures=0
@@ -45,7 +46,15 @@ manpage)
   done
   ;;
 completion)
-  script=$2
+  script=$2 tool=$3
+  # The completion asks "tourctl" on the PATH for the keys and the status
+  # words: here the tool of this build (through the emulator in a cross
+  # build).
+  bin=$(mktemp -d)
+  trap 'rm -rf "$bin"' EXIT
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${TOUR_TEST_EMULATOR:-}" "$tool" >"$bin/tourctl"
+  chmod +x "$bin/tourctl"
+  PATH=$bin:$PATH
   # Rows: the command line, with ~ at the cursor | words expected among the
   # completions | words that must not be offered (each at most once).
   table=$(cat <<'TABLE'
@@ -60,7 +69,8 @@ tourctl events ~        | watch |
 tourctl events watch --~ | --channel --count |
 tourctl sim ~           | position short-reads event |
 tourctl sim event ~     | owner preset move |
-tourctl create --~      | --id --name --camera --status --force |
+tourctl create --~      | --id --name --camera --status --loopdelay --force |
+tourctl --l~            | --list-keys --list-statuses | --help
 tourctl create --status ~ | stopped playing recording |
 tourctl list --~        | --all --help | --force
 tourctl init --~        | --force |
@@ -108,7 +118,7 @@ TABLE
   fi
   ;;
 *)
-  echo "usage: docs.sh manpage TOURCTL_1 TOURCTL | completion SCRIPT" >&2
+  echo "usage: docs.sh manpage TOURCTL_1 TOURCTL | completion SCRIPT TOURCTL" >&2
   exit 2
   ;;
 esac

@@ -3,8 +3,9 @@
 
 /* The sandboxed build of tourctl, for its tests only: the same commands,
  * linked with the library's objects, whose paths and semaphore name this file
- * sets through the library's test seam from the environment. The shipped
- * tourctl has no such file and reads no environment. Library messages go to
+ * sets through the library's test seam from the environment; tourctl then
+ * asks the library for them as the shipped tool does. The shipped tourctl
+ * has no such file and reads no environment. Library messages go to
  * stderr as "log <priority>: <text>", never to the host's log. */
 #include <stdarg.h>
 #include <stdio.h>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include "base/paths.h"
-#include "tourctl_paths.h"
 
 static const char *required(const char *name) {
   const char *value = getenv(name);
@@ -30,10 +30,6 @@ __attribute__((constructor)) static void sandbox_paths(void) {
                       required("TOURCTL_SANDBOX_TMP_DIR"),
                       required("TOURCTL_SANDBOX_SEM"));
 }
-
-const char *tourctl_etc_dir(void) { return tour_etc_dir(); }
-const char *tourctl_tmp_dir(void) { return tour_tmp_dir(); }
-const char *tourctl_sem_name(void) { return tour_sem_name(); }
 
 void openlog(const char *ident, int option, int facility) {
   (void)ident;

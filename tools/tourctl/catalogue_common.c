@@ -7,26 +7,42 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <recordedtour/errors.h>
+
 #include "text.h"
 #include "tourctl.h"
-#include "tourctl_paths.h"
 
-const char *const catalogue_keys[] = {"name", "status", "id", "camera",
-                                      "loopdelay", NULL};
+const char *const catalogue_status_words[] = {
+    RECORDEDTOUR_STATUS_STOPPED, RECORDEDTOUR_STATUS_PLAYING,
+    RECORDEDTOUR_STATUS_RECORDING, NULL};
 
-static const struct catalogue_key key_table[] = {
-    {"name", RECORDED_TOUR_PARAM_NAME, 1},
-    {"status", RECORDED_TOUR_PARAM_STATUS, 1},
-    {"id", RECORDED_TOUR_PARAM_ID, 0},
-    {"camera", RECORDED_TOUR_PARAM_CAMERA, 0},
-    {"loopdelay", RECORDED_TOUR_PARAM_LOOPDELAY, 0},
-};
+gboolean catalogue_is_status_word(const char *word) {
+  for (const char *const *w = catalogue_status_words; *w; w++)
+    if (strcmp(*w, word) == 0)
+      return TRUE;
+  return FALSE;
+}
 
-const struct catalogue_key *catalogue_key_find(const char *name) {
-  for (size_t i = 0; i < G_N_ELEMENTS(key_table); i++)
-    if (strcmp(key_table[i].name, name) == 0)
-      return &key_table[i];
+const RecordedTourKey *catalogue_key_find(const char *name) {
+  return recordedtour_catalogue_key_by_name(name);
+}
+
+const RecordedTourKey *catalogue_key_of_code(gint32 code) {
+  gint32 count = 0;
+  const RecordedTourKey *keys = recordedtour_catalogue_keys(&count);
+  for (gint32 k = 0; k < count; k++)
+    if (keys[k].code == code)
+      return &keys[k];
   return NULL;
+}
+
+char *catalogue_key_names(const char *separator) {
+  gint32 count = 0;
+  const RecordedTourKey *keys = recordedtour_catalogue_keys(&count);
+  GString *names = g_string_new(NULL);
+  for (gint32 k = 0; k < count; k++)
+    g_string_append_printf(names, "%s%s", k ? separator : "", keys[k].name);
+  return g_string_free(names, FALSE);
 }
 
 int catalogue_parse_slot(const char *text, int *slot) {
@@ -69,16 +85,6 @@ int catalogue_check_name(const char *what, const char *name, int force) {
   return rc;
 }
 
-int catalogue_slot_with_id(gint32 id, int except) {
-  RecordedTourInfo infos[CATALOGUE_SLOTS];
-  if (catalogue_fetch_all(infos) != 0)
-    return -1;
-  for (int s = 0; s < CATALOGUE_SLOTS; s++)
-    if (s != except && infos[s].id != -1 && infos[s].id == id)
-      return s;
-  return -1;
-}
-
 int catalogue_take_option(int argc, char **argv, int *i, const char *name,
                           const char **value) {
   const char *arg = argv[*i];
@@ -101,20 +107,7 @@ int catalogue_take_option(int argc, char **argv, int *i, const char *name,
   return 1;
 }
 
-char *catalogue_path(void) {
-  return g_build_filename(tourctl_etc_dir(), "recordedtour.conf", NULL);
-}
-
-GKeyFile *catalogue_read_raw(GError **error) {
-  char *path = catalogue_path();
-  GKeyFile *file = g_key_file_new();
-  if (!g_key_file_load_from_file(file, path, G_KEY_FILE_KEEP_COMMENTS, error)) {
-    g_key_file_free(file);
-    file = NULL;
-  }
-  g_free(path);
-  return file;
-}
+char *catalogue_path(void) { return recordedtour_path(RECORDEDTOUR_PATH_CATALOGUE); }
 
 void catalogue_open(void) { tour_key_file_init(); }
 
@@ -125,98 +118,76 @@ int catalogue_failed(const char *what_format, ...) {
   va_start(ap, what_format);
   char *what = g_strdup_vprintf(what_format, ap);
   va_end(ap);
-  GError *error = NULL;
-  GKeyFile *file = catalogue_read_raw(&error);
-  if (file != NULL) {
-    g_key_file_free(file);
+  tourctl_fail(TOURCTL_FAILED, "cannot %s", what);
+  g_free(what);
+  return TOURCTL_FAILED;
+}
+
+int catalogue_result_failed(gint32 result, const char *what_format, ...) {
+  va_list ap;
+  va_start(ap, what_format);
+  char *what = g_strdup_vprintf(what_format, ap);
+  va_end(ap);
+  if (result == RECORDED_TOUR_ERROR_NOT_LOADED) {
+    char *path = catalogue_path();
+    tourctl_fail(TOURCTL_FAILED, "cannot %s: catalogue %s does not load", what, path);
+    g_free(path);
+  } else if (result == RECORDED_TOUR_ERROR_WRITE_FAILED ||
+             result == RECORDED_TOUR_ERROR_FAILED) {
     tourctl_fail(TOURCTL_FAILED, "cannot %s", what);
   } else {
-    char *path = catalogue_path();
-    tourctl_fail(TOURCTL_FAILED, "cannot %s: catalogue %s: %s", what, path,
-                 error->message);
-    g_free(path);
-    g_error_free(error);
+    tourctl_fail(TOURCTL_FAILED, "cannot %s: %s", what, recordedtour_result_text(result));
   }
   g_free(what);
   return TOURCTL_FAILED;
 }
 
-void catalogue_info_clear(RecordedTourInfo *info) {
-  memset(info, 0, sizeof *info);
-  info->id = info->camera = info->loopdelay = CATALOGUE_UNSET;
+gint32 catalogue_read_all(RecordedTourSlot slots[CATALOGUE_SLOTS]) {
+  return recordedtour_catalogue_read_slots(slots, CATALOGUE_SLOTS);
 }
 
-int catalogue_fetch_all(RecordedTourInfo *infos) {
-  /* A slot without a group is left as it was: at -1, as the searches have it. */
-  for (int s = 0; s < CATALOGUE_SLOTS; s++) {
-    catalogue_info_clear(&infos[s]);
-    infos[s].id = -1;
+const char *catalogue_state_name(gint32 state) {
+  switch (state) {
+  case RECORDEDTOUR_SLOT_IN_USE:
+    return "in use";
+  case RECORDEDTOUR_SLOT_FREE:
+    return "free";
+  case RECORDEDTOUR_SLOT_HALF_FILLED:
+    return "half-filled";
+  case RECORDEDTOUR_SLOT_MISSING:
+    return "missing";
   }
-  return tour_key_file_recorded_tour_fetch_all_recorded_tours(infos,
-                                                              CATALOGUE_SLOTS);
+  return "?";
 }
 
-void catalogue_slot_in_use(struct catalogue_slot *slot, const RecordedTourInfo *info) {
-  slot->info = *info;
-  slot->unread = 0;
-  slot->state = SLOT_IN_USE;
+/* The field of the public record that holds a key's value. */
+static const char *text_field(const RecordedTourInfo *info, gint32 code) {
+  switch (code) {
+  case RECORDED_TOUR_PARAM_NAME:
+    return info->name;
+  case RECORDED_TOUR_PARAM_STATUS:
+    return info->status;
+  }
+  return NULL;
 }
 
-/* Whether an integer value that holds the sentinel was read all the same: a
- * stored -2147483648. */
-static int sentinel_reads(int slot, RecordedTourParamCode code) {
-  RecordedTourParam param;
-  memset(&param, 0, sizeof param);
-  param.code = code;
-  param.slot = slot;
-  return tour_key_file_recorded_tour_get_param(&param) == 0 &&
-         param.int_value == CATALOGUE_UNSET;
-}
-
-int catalogue_read_slot(int slot, struct catalogue_slot *out) {
-  RecordedTourInfo *info = &out->info;
-  catalogue_info_clear(info);
-  int rc = tour_key_file_recorded_tour_fetch_recorded_tour(slot, info);
-  out->unread = 0;
-  if (info->id == CATALOGUE_UNSET && !sentinel_reads(slot, RECORDED_TOUR_PARAM_ID))
-    out->unread |= CATALOGUE_ID;
-  if (info->camera == CATALOGUE_UNSET &&
-      !sentinel_reads(slot, RECORDED_TOUR_PARAM_CAMERA))
-    out->unread |= CATALOGUE_CAMERA;
-  if (info->loopdelay == CATALOGUE_UNSET &&
-      !sentinel_reads(slot, RECORDED_TOUR_PARAM_LOOPDELAY))
-    out->unread |= CATALOGUE_LOOPDELAY;
-  const unsigned all = CATALOGUE_ID | CATALOGUE_CAMERA | CATALOGUE_LOOPDELAY;
-  int any = info->name[0] != '\0' || info->status[0] != '\0' || out->unread != all;
-  if (rc == 0 && !(out->unread & CATALOGUE_ID) && info->id != -1)
-    out->state = SLOT_IN_USE;
-  else if (any)
-    out->state = SLOT_HALF_FILLED;
-  else if (rc == 0)
-    out->state = SLOT_MISSING;
-  else
-    out->state = SLOT_FREE;
-  /* A free slot and an unloadable catalogue both give -1 with nothing read;
-   * only the raw load tells them apart. */
-  if (out->state == SLOT_FREE) {
-    GKeyFile *file = catalogue_read_raw(NULL);
-    if (file == NULL)
-      return -1;
-    g_key_file_free(file);
+static gint32 number_field(const RecordedTourInfo *info, gint32 code) {
+  switch (code) {
+  case RECORDED_TOUR_PARAM_ID:
+    return info->id;
+  case RECORDED_TOUR_PARAM_CAMERA:
+    return info->camera;
+  case RECORDED_TOUR_PARAM_LOOPDELAY:
+    return info->loopdelay;
   }
   return 0;
 }
 
-const char *catalogue_state_name(enum catalogue_slot_state state) {
-  switch (state) {
-  case SLOT_IN_USE:
-    return "in use";
-  case SLOT_FREE:
-    return "free";
-  case SLOT_HALF_FILLED:
-    return "half-filled";
-  case SLOT_MISSING:
-    return "missing";
-  }
-  return "?";
+char *catalogue_slot_value(const RecordedTourSlot *slot, const RecordedTourKey *key) {
+  if (!(slot->readable & RECORDEDTOUR_KEY_BIT(key->code)))
+    return g_strdup("-");
+  if (key->type == RECORDEDTOUR_VALUE_NUMBER)
+    return g_strdup_printf("%d", (int)number_field(&slot->info, key->code));
+  const char *text = text_field(&slot->info, key->code);
+  return text != NULL ? tourctl_escape(text) : g_strdup("?");
 }

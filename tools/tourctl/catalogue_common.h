@@ -2,7 +2,9 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* What the catalogue commands of tourctl share: the slot and key arguments,
- * the option parser, opening the catalogue and explaining a failure. */
+ * the option parser, the library's keys and status words as tourctl shows
+ * them, and explaining a failure. Everything about the catalogue itself (its
+ * keys, how a value reads, the state of a slot) comes from the library. */
 #ifndef TOURCTL_CATALOGUE_COMMON_H
 #define TOURCTL_CATALOGUE_COMMON_H
 
@@ -10,16 +12,22 @@
 
 #include <recordedtour/catalogue.h>
 
-/* The five keys of every slot, in catalogue order, NULL-terminated. */
-extern const char *const catalogue_keys[];
+/* The key called name, or NULL (the library's table). */
+const RecordedTourKey *catalogue_key_find(const char *name);
+/* The key of a RecordedTourParamCode, or NULL. */
+const RecordedTourKey *catalogue_key_of_code(gint32 code);
+/* The names of the keys, in the library's order, joined by separator; newly
+ * allocated (g_free). */
+char *catalogue_key_names(const char *separator);
 
-struct catalogue_key {
-  const char *name;
-  RecordedTourParamCode code;
-  int is_string;
-};
-/* The key called name, or NULL. */
-const struct catalogue_key *catalogue_key_find(const char *name);
+/* The status words of the library, NULL-terminated. */
+extern const char *const catalogue_status_words[];
+/* TRUE if word is one of them. */
+gboolean catalogue_is_status_word(const char *word);
+/* "stopped, playing, recording": the words joined for a message. */
+#define CATALOGUE_STATUS_LIST                                                  \
+  RECORDEDTOUR_STATUS_STOPPED ", " RECORDEDTOUR_STATUS_PLAYING                 \
+                              ", " RECORDEDTOUR_STATUS_RECORDING
 
 /* Parses a slot number 0 to CATALOGUE_SLOTS - 1; prints the usage error and
  * returns TOURCTL_USAGE otherwise, else TOURCTL_OK. */
@@ -31,9 +39,6 @@ int catalogue_check_text(const char *what, const char *value);
  * force, when it only warns that readers will see the first word. Prints the
  * usage error and returns TOURCTL_USAGE, else TOURCTL_OK. */
 int catalogue_check_name(const char *what, const char *name, int force);
-/* The slot in use, other than except, that carries the recording id, or -1
- * (also when the catalogue does not load). */
-int catalogue_slot_with_id(gint32 id, int except);
 
 /* Matches argv[*i] against "--NAME VALUE" or "--NAME=VALUE". 1 with *value
  * set and *i moved past it, 0 if argv[*i] is another word, -1 (usage error
@@ -41,56 +46,30 @@ int catalogue_slot_with_id(gint32 id, int except);
 int catalogue_take_option(int argc, char **argv, int *i, const char *name,
                           const char **value);
 
-/* The catalogue file, newly allocated (g_free). */
+/* The catalogue file, as the library tells it; newly allocated (g_free). */
 char *catalogue_path(void);
-/* Loads the catalogue file read-only into a new key file, or NULL with the
- * error. Never changes the file and takes no lock: for diagnosis only. */
-GKeyFile *catalogue_read_raw(GError **error);
 
 /* Bracket every command that calls the library's catalogue operations. */
 void catalogue_open(void);
 void catalogue_close(void);
 
-/* Reports "cannot <what>", with the reason when the catalogue itself does not
- * load; returns TOURCTL_FAILED. */
+/* Reports "cannot <what>" after an operation of the library that gives no
+ * reason in its result (it has logged why); returns TOURCTL_FAILED. */
 int catalogue_failed(const char *what_format, ...)
     __attribute__((format(printf, 1, 2)));
+/* Reports "cannot <what>: <why>" for a named result of the library: a
+ * catalogue that does not load is named with its path, a failed write is
+ * left to the library's own message. Returns TOURCTL_FAILED. */
+int catalogue_result_failed(gint32 result, const char *what_format, ...)
+    __attribute__((format(printf, 2, 3)));
 
-/* The sentinel left in a record's integer fields that were not read. */
-#define CATALOGUE_UNSET G_MININT32
-/* Fills every field of info with the "not read" sentinel. */
-void catalogue_info_clear(RecordedTourInfo *info);
-
-/* Reads all slots into infos[CATALOGUE_SLOTS], in one load of the catalogue;
- * a slot that is no tour has id -1, as in the library's searches. 0, or -1 if
- * the catalogue cannot be loaded. */
-int catalogue_fetch_all(RecordedTourInfo *infos);
-
-/* How a slot reads, judged as the library's searches and list judge it. */
-enum catalogue_slot_state {
-  SLOT_IN_USE,      /* a tour: every value reads */
-  SLOT_FREE,        /* "id" is empty, nothing else set */
-  SLOT_HALF_FILLED, /* some values set, but it does not read as a tour */
-  SLOT_MISSING,     /* its group is missing or empty */
-};
-
-/* The integer values of a slot, as bits of catalogue_slot.unread. */
-#define CATALOGUE_ID 1u
-#define CATALOGUE_CAMERA 2u
-#define CATALOGUE_LOOPDELAY 4u
-
-/* One slot as tourctl shows it. */
-struct catalogue_slot {
-  RecordedTourInfo info; /* an empty name or status was not read */
-  unsigned unread;       /* the integer values that were not read */
-  enum catalogue_slot_state state;
-};
-/* A slot in use, as catalogue_fetch_all read it. */
-void catalogue_slot_in_use(struct catalogue_slot *slot, const RecordedTourInfo *info);
-/* Reads one slot into out and tells its state. Returns -1 only when the
- * catalogue cannot be loaded. */
-int catalogue_read_slot(int slot, struct catalogue_slot *out);
-const char *catalogue_state_name(enum catalogue_slot_state state);
+/* Reads every slot, from one load of the catalogue; the library's result. */
+gint32 catalogue_read_all(RecordedTourSlot slots[CATALOGUE_SLOTS]);
+/* The word for a RecordedTourSlotState: "in use", "free", ... */
+const char *catalogue_state_name(gint32 state);
+/* The value of a key of a slot as tourctl shows it: a number, a text
+ * escaped, or "-" when it does not read; newly allocated (g_free). */
+char *catalogue_slot_value(const RecordedTourSlot *slot, const RecordedTourKey *key);
 
 /* The commands, one function each. */
 int catalogue_cmd_init(int argc, char **argv);

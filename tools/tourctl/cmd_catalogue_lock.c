@@ -36,15 +36,10 @@
 
 #include <glib.h>
 
+#include <recordedtour/catalogue.h>
+
 #include "tourctl.h"
 #include "tourctl_paths.h"
-
-/* Where the C library keeps a named semaphore. */
-static char *semaphore_file(const char *name) {
-  while (*name == '/')
-    name++;
-  return g_strconcat("/dev/shm/sem.", name, NULL);
-}
 
 /* Why the semaphore's file is not to be trusted, or NULL when it is (the
  * library's rule): a regular file of this user or root, writable by no one
@@ -164,7 +159,8 @@ static int cmd_unlock(int argc, char **argv) {
     return tourctl_fail(TOURCTL_USAGE,
                         "unlock: takes no arguments (try tourctl unlock --help)");
   const char *name = tourctl_sem_name();
-  char *file = semaphore_file(name);
+  /* The file that holds it, as the library tells it. */
+  char *file = recordedtour_path(RECORDEDTOUR_PATH_SEMAPHORE_FILE);
   /* The file is checked on a descriptor of its own before sem_open opens it
    * by name, and the name must still lead to it afterwards. */
   int checked_fd = open(file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -211,7 +207,7 @@ static int cmd_unlock(int argc, char **argv) {
   }
   int rc = TOURCTL_FAILED;
   int lock_fd = -1;
-  char *lock_path = g_build_filename(tourctl_etc_dir(), "recordedtour.lock", NULL);
+  char *lock_path = recordedtour_path(RECORDEDTOUR_PATH_LOCK_FILE);
   GString *mappers = g_string_new(NULL), *unreadable = g_string_new(NULL);
   struct stat st;
   if (stat(file, &st) != 0) {

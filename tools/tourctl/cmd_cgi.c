@@ -142,27 +142,17 @@ static gint32 build_error(char *buf, const struct respond_options *o, int *rc) {
 }
 
 gint32 tourctl_respond_list(char *buf, float version, int *rc) {
-  /* One load of the catalogue for the whole list, as the CGI makes it. */
+  /* One load of the catalogue for the whole list, as the CGI makes it. A
+   * slot without a group is left as it was: at -1, as the searches have it. */
   RecordedTourInfo infos[CATALOGUE_SLOTS];
-  if (catalogue_fetch_all(infos) != 0) {
+  memset(infos, 0, sizeof infos);
+  for (int s = 0; s < CATALOGUE_SLOTS; s++)
+    infos[s].id = -1;
+  if (tour_key_file_recorded_tour_fetch_all_recorded_tours(infos, CATALOGUE_SLOTS) != 0) {
     *rc = catalogue_failed("build the list response");
     return -1;
   }
-  RecordingListEntry entries[CATALOGUE_SLOTS];
-  GPtrArray *list = g_ptr_array_new();
-  for (int s = 0; s < CATALOGUE_SLOTS; s++) {
-    if (infos[s].id == -1)
-      continue;
-    entries[s].recording_id = infos[s].id;
-    entries[s].nice_name = infos[s].name;
-    entries[s].status = infos[s].status;
-    entries[s].camera = infos[s].camera;
-    entries[s].default_loop_delay = infos[s].loopdelay;
-    g_ptr_array_add(list, &entries[s]);
-  }
-  const gint32 length = tour_cgi_http_generate_list_success_message(buf, list, version);
-  g_ptr_array_free(list, TRUE);
-  return length;
+  return recordedtour_cgi_generate_list_response(buf, infos, CATALOGUE_SLOTS, version);
 }
 
 static gint32 build_list(char *buf, const struct respond_options *o, int *rc) {

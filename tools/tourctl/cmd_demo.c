@@ -204,7 +204,7 @@ static int create_tour(struct demo *d) {
   } else if (exists) {
     return catalogue_failed("use the catalogue ('tourctl check' tells what is wrong)");
   } else {
-    if (!tour_key_file_generate_new_key_file("recordedtour", CATALOGUE_SLOTS, catalogue_keys))
+    if (recordedtour_catalogue_generate(0) != RECORDED_TOUR_OK)
       return tourctl_fail(TOURCTL_FAILED, "cannot write a catalogue in %s", tourctl_etc_dir());
     say("  no catalogue yet: tour_key_file_generate_new_key_file writes one of %d free slots",
         CATALOGUE_SLOTS);

@@ -55,14 +55,13 @@ static int run_status(int argc, char **argv) {
   static const struct {
     const char *word;
     RecordedTourStatus status;
-  } words[] = {{"stopped", RECORDED_TOUR_STOPPED},
-               {"playing", RECORDED_TOUR_PLAYING},
-               {"recording", RECORDED_TOUR_RECORDING}};
+  } words[] = {{RECORDEDTOUR_STATUS_STOPPED, RECORDED_TOUR_STOPPED},
+               {RECORDEDTOUR_STATUS_PLAYING, RECORDED_TOUR_PLAYING},
+               {RECORDEDTOUR_STATUS_RECORDING, RECORDED_TOUR_RECORDING}};
   int slot = -1;
   int found = -1;
   if (argc != 3)
-    return tourctl_usage_error("status", "expects SLOT and one of stopped, playing, "
-                               "recording");
+    return tourctl_usage_error("status", "expects SLOT and one of " CATALOGUE_STATUS_LIST);
   if (catalogue_parse_slot(argv[1], &slot) != TOURCTL_OK)
     return TOURCTL_USAGE;
   for (int i = 0; i < 3; i++)
@@ -70,8 +69,7 @@ static int run_status(int argc, char **argv) {
       found = i;
   if (found < 0) {
     char *shown = tourctl_escape(argv[2]);
-    tourctl_fail(TOURCTL_USAGE, "status '%s' is not one of stopped, playing, recording",
-                 shown);
+    tourctl_fail(TOURCTL_USAGE, "status '%s' is not one of " CATALOGUE_STATUS_LIST, shown);
     g_free(shown);
     return TOURCTL_USAGE;
   }
@@ -91,7 +89,9 @@ static int run_status(int argc, char **argv) {
 const struct tourctl_command tourctl_recorded_tour_commands[] = {
     {"position", "[--index N]",
      "print the pan, tilt and zoom of PTZ head N (default 0)", run_position},
-    {"status", "SLOT stopped|playing|recording",
+    {"status",
+     "SLOT " RECORDEDTOUR_STATUS_STOPPED "|" RECORDEDTOUR_STATUS_PLAYING
+     "|" RECORDEDTOUR_STATUS_RECORDING,
      "publish a tour's status into the catalogue", run_status},
     {NULL, NULL, NULL, NULL},
 };

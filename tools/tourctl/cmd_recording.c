@@ -2,19 +2,17 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* tourctl recording ...: the recording files of the tours. */
-#include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <recordedtour/catalogue.h>
 #include <recordedtour/recording_files.h>
 
 #include "tourctl.h"
-#include "tourctl_paths.h"
 
 static int run_ls(int argc, char **argv);
 static int run_export(int argc, char **argv);
@@ -40,63 +38,20 @@ static int parse_args(const char *command, int argc, char **argv, int want_file,
   return tourctl_parse_number("recording number", argv[1], G_MININT32, G_MAXINT32, number);
 }
 
-/* The library has no listing call: the directory is read here, and only
- * names the library itself would make ("rectour" and a plain decimal int32)
- * are shown. */
-struct entry {
-  int number;
-  long long size;
-};
-
-static int by_number(const void *a, const void *b) {
-  int x = ((const struct entry *)a)->number, y = ((const struct entry *)b)->number;
-  return (x > y) - (x < y);
-}
-
-static int recording_number(const char *name, int *number) {
-  char canonical[32];
-  if (strncmp(name, "rectour", 7) != 0 || tourctl_parse_int(name + 7, number) != 0)
-    return -1;
-  snprintf(canonical, sizeof canonical, "rectour%d", *number);
-  return strcmp(canonical, name) == 0 ? 0 : -1;
-}
-
 static int run_ls(int argc, char **argv) {
   if (argc != 1)
     return tourctl_usage_error("recording ls", "unexpected argument '%s'", argv[1]);
-  const char *path = tourctl_etc_dir();
-  DIR *dir = opendir(path);
-  if (dir == NULL)
-    return tourctl_fail(TOURCTL_FAILED, "cannot read %s: %s", path, strerror(errno));
-  struct entry *entries = NULL;
-  size_t count = 0, capacity = 0;
-  struct dirent *d;
-  while ((d = readdir(dir)) != NULL) {
-    int number;
-    struct stat st;
-    if (recording_number(d->d_name, &number) != 0 ||
-        fstatat(dirfd(dir), d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    if (count == capacity) {
-      capacity = capacity ? 2 * capacity : 16;
-      struct entry *grown = realloc(entries, capacity * sizeof *entries);
-      if (grown == NULL) {
-        free(entries);
-        closedir(dir);
-        return tourctl_fail(TOURCTL_FAILED, "out of memory");
-      }
-      entries = grown;
-    }
-    entries[count].number = number;
-    entries[count].size = (long long)st.st_size;
-    count++;
+  RecordedTourRecording *recordings = NULL;
+  gint32 count = 0;
+  if (recordedtour_recordings_list(&recordings, &count) != 0) {
+    char *dir = recordedtour_path(RECORDEDTOUR_PATH_RECORDING_DIR);
+    tourctl_fail(TOURCTL_FAILED, "cannot list the recordings in %s", dir);
+    g_free(dir);
+    return TOURCTL_FAILED;
   }
-  closedir(dir);
-  if (count > 0)
-    qsort(entries, count, sizeof *entries, by_number);
-  for (size_t i = 0; i < count; i++)
-    printf("%d\t%lld\n", entries[i].number, entries[i].size);
-  free(entries);
+  for (gint32 i = 0; i < count; i++)
+    printf("%d\t%lld\n", (int)recordings[i].number, (long long)recordings[i].size);
+  g_free(recordings);
   return TOURCTL_OK;
 }
 
@@ -182,9 +137,9 @@ static int run_rm(int argc, char **argv) {
   /* A read-only file system refuses even to remove a file that is not there. */
   if (err == ENOENT || !recorded_tour_file_exists(number))
     return tourctl_fail(TOURCTL_FAILED, "no recording %d to remove", number);
-  char *file = g_strdup_printf("%s/rectour%d", tourctl_etc_dir(), number);
-  tourctl_fail(TOURCTL_FAILED, "cannot remove recording %d (%s): %s", number, file,
+  char *dir = recordedtour_path(RECORDEDTOUR_PATH_RECORDING_DIR);
+  tourctl_fail(TOURCTL_FAILED, "cannot remove recording %d in %s: %s", number, dir,
                err != 0 ? strerror(err) : "unknown error");
-  g_free(file);
+  g_free(dir);
   return TOURCTL_FAILED;
 }

@@ -11,6 +11,7 @@
 
 #include <recordedtour/version.h>
 
+#include "catalogue_common.h"
 #include "tourctl.h"
 
 static const struct tourctl_command *const tables[] = {
@@ -55,10 +56,18 @@ static void print_usage_line(FILE *out, const struct tourctl_command *cmd) {
 
 void tourctl_usage(const struct tourctl_command *cmd) {
   print_usage_line(stdout, cmd);
+  /* The keys are the library's. */
+  if (strstr(cmd->args, "KEY") != NULL) {
+    char *keys = catalogue_key_names(", ");
+    printf("  KEY: one of %s\n", keys);
+    g_free(keys);
+  }
   fputs(EXIT_CODES, stdout);
 }
 
-int tourctl_parse_int(const char *text, int *value) {
+/* Parses a whole decimal number; 0 on success, -1 if text is not one, -2 if
+ * it is out of the range of an int32. */
+static int parse_int(const char *text, int *value) {
   char *end = NULL;
   errno = 0;
   long long v = strtoll(text, &end, 10);
@@ -73,7 +82,7 @@ int tourctl_parse_int(const char *text, int *value) {
 int tourctl_parse_number(const char *what, const char *text, int min, int max,
                          int *value) {
   int v = 0;
-  int rc = tourctl_parse_int(text, &v);
+  int rc = parse_int(text, &v);
   if (rc == -1)
     return tourctl_fail(TOURCTL_USAGE, "%s '%s' is not a whole number", what, text);
   if (rc == -2 || v < min || v > max)
@@ -93,7 +102,8 @@ int tourctl_wants_help(int argc, char **argv) {
 static void print_help(FILE *out) {
   fputs("usage: tourctl COMMAND [ARGS...]\n"
         "       tourctl COMMAND --help\n"
-        "       tourctl --version\n\ncommands:\n", out);
+        "       tourctl --version\n"
+        "       tourctl --list-keys | --list-statuses\n\ncommands:\n", out);
   for (size_t t = 0; t < sizeof tables / sizeof tables[0]; t++)
     for (const struct tourctl_command *c = tables[t]; c->name; c++)
       fprintf(out, "  %-18s %s\n", c->name, c->summary);
@@ -165,6 +175,33 @@ static const struct tourctl_command *find(int argc, char **argv, int *words) {
   return NULL;
 }
 
+/* tourctl's own version is that of the headers it was compiled with; the
+ * library it runs with may be another. */
+static int print_version(void) {
+  const char *library = recordedtour_version(NULL, NULL, NULL);
+  printf("tourctl %s\nlibrecordedtour %s", RECORDEDTOUR_VERSION_STRING, library);
+  if (strcmp(library, RECORDEDTOUR_VERSION_STRING) != 0)
+    printf(" (differs from the headers that tourctl was compiled with, %s)",
+           RECORDEDTOUR_VERSION_STRING);
+  putchar('\n');
+  return TOURCTL_OK;
+}
+
+/* The catalogue's keys or the status words, one a line, as the library
+ * knows them: for scripts and the shell completion. */
+static int print_words(const char *option) {
+  if (strcmp(option, "--list-keys") == 0) {
+    gint32 count = 0;
+    const RecordedTourKey *keys = recordedtour_catalogue_keys(&count);
+    for (gint32 k = 0; k < count; k++)
+      puts(keys[k].name);
+  } else {
+    for (const char *const *w = catalogue_status_words; *w; w++)
+      puts(*w);
+  }
+  return TOURCTL_OK;
+}
+
 int main(int argc, char **argv) {
   /* The library logs to syslog; an operator at a terminal sees it too. */
   openlog("tourctl", LOG_PERROR, LOG_USER);
@@ -175,11 +212,10 @@ int main(int argc, char **argv) {
     print_help(stdout);
     return TOURCTL_OK;
   }
-  if (strcmp(argv[1], "-V") == 0 || strcmp(argv[1], "--version") == 0) {
-    /* The version of the headers this tool was compiled against. */
-    printf("tourctl %s\n", RECORDEDTOUR_VERSION_STRING);
-    return TOURCTL_OK;
-  }
+  if (strcmp(argv[1], "-V") == 0 || strcmp(argv[1], "--version") == 0)
+    return print_version();
+  if (strcmp(argv[1], "--list-keys") == 0 || strcmp(argv[1], "--list-statuses") == 0)
+    return print_words(argv[1]);
   int words = 0;
   const struct tourctl_command *cmd = find(argc, argv, &words);
   if (cmd == NULL) {

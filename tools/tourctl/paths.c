@@ -1,11 +1,17 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-#include "tourctl_config.h"
 #include "tourctl_paths.h"
 
-const char *tourctl_etc_dir(void) { return TOURCTL_ETC_DIR; }
+#include <recordedtour/catalogue.h>
 
-const char *tourctl_tmp_dir(void) { return TOURCTL_TMP_DIR; }
+#define KNOWN_PATHS (RECORDEDTOUR_PATH_SEMAPHORE_FILE + 1)
 
-const char *tourctl_sem_name(void) { return TOURCTL_SEM_NAME; }
+const char *tourctl_path(gint32 which) {
+  static char *known[KNOWN_PATHS];
+  if (which < 0 || which >= KNOWN_PATHS)
+    return "";
+  if (known[which] == NULL)
+    known[which] = recordedtour_path(which);
+  return known[which] != NULL ? known[which] : "";
+}

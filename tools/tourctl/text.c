@@ -11,6 +11,13 @@ static void append_byte_escape(GString *out, unsigned char byte) {
   g_string_append_printf(out, "\\x%02x", byte);
 }
 
+/* The controls of bidirectional text: embeddings and overrides (U+202A to
+ * U+202E) and isolates (U+2066 to U+2069). Shown raw, they reorder what
+ * follows them on the line, e.g. the columns of a table. */
+static int is_bidi_control(gunichar u) {
+  return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
 char *tourctl_escape_n(const char *text, size_t length, unsigned flags) {
   GString *out = g_string_sized_new(length + 1);
   const unsigned char *p = (const unsigned char *)text;
@@ -39,7 +46,7 @@ char *tourctl_escape_n(const char *text, size_t length, unsigned flags) {
       }
       const size_t n = (size_t)g_unichar_to_utf8(u, NULL);
       for (size_t i = 0; i < n; i++) {
-        if (u <= 0x9f)
+        if (u <= 0x9f || is_bidi_control(u))
           append_byte_escape(out, p[i]);
         else
           g_string_append_c(out, (char)p[i]);

@@ -3,9 +3,10 @@
 
 /* Text read from the catalogue, a recording or an event, made safe for a
  * terminal, and its width there. A backslash becomes "\\"; each byte of a
- * control character (C0, DEL and the C1 code points U+0080 to U+009F) and each
- * byte that is not part of valid UTF-8 becomes "\xNN". The rest, valid UTF-8,
- * is kept. */
+ * control character (C0, DEL, the C1 code points U+0080 to U+009F and the
+ * bidirectional controls U+202A to U+202E and U+2066 to U+2069) and each byte
+ * that is not part of valid UTF-8 becomes "\xNN". The rest, valid UTF-8, is
+ * kept. */
 #ifndef TOURCTL_TEXT_H
 #define TOURCTL_TEXT_H
 

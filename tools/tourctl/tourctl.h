@@ -45,9 +45,6 @@ int tourctl_usage_error(const char *command, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 /* Prints the usage of cmd, with the exit codes, on stdout. */
 void tourctl_usage(const struct tourctl_command *cmd);
-/* Parses a whole decimal number; 0 on success, -1 if text is not one, -2 if
- * it is out of the range of an int32. */
-int tourctl_parse_int(const char *text, int *value);
 /* Parses the argument called what (e.g. "slot", "--camera") as a whole
  * decimal number from min to max. TOURCTL_OK, or TOURCTL_USAGE with the
  * error printed: not a whole number, or out of range. */
