@@ -11,8 +11,9 @@
  *               as the library's key file)
  *   slotN       free | id=I name=... status=... camera=C loopdelay=D |
  *               unreadable                 (one fetch of all slots)
- *   recordingN  absent | unreadable | S bytes fnv1a64 H [all zeros]
- *               (the stored recording, mapped as a player maps it)
+ *   recordingN  absent | empty | unreadable | S bytes, fnv1a64 H |
+ *               S bytes, all zeros   (the stored recording, mapped as a
+ *               player maps it)
  *
  *   powercut_probe ETC_DIR TMP_DIR SEM_NAME
  *
@@ -111,11 +112,20 @@ static void describe_recording(int number) {
   gint32 fd = -1, size = 0, i;
   guint64 hash = 14695981039346656037ULL;
   gboolean zeros = TRUE;
+  gchar *path;
+  struct stat st;
 
   if (!recorded_tour_file_exists(number)) {
     printf("recording%d\tabsent\n", number);
     return;
   }
+  path = g_strdup_printf("%s/rectour%d", tour_etc_dir(), number);
+  if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    printf("recording%d\tempty\n", number);
+    g_free(path);
+    return;
+  }
+  g_free(path);
   if (get_mmap_of_existing_file(&map, &fd, &size, number) != RECORDED_TOUR_OK) {
     printf("recording%d\tunreadable\n", number);
     return;
@@ -125,8 +135,10 @@ static void describe_recording(int number) {
     hash = (hash ^ byte) * 1099511628211ULL;
     zeros = zeros && byte == 0;
   }
-  printf("recording%d\t%d bytes fnv1a64 %016llx%s\n", number, (int)size,
-         (unsigned long long)hash, zeros ? " all zeros" : "");
+  if (zeros)
+    printf("recording%d\t%d bytes, all zeros\n", number, (int)size);
+  else
+    printf("recording%d\t%d bytes, fnv1a64 %016llx\n", number, (int)size, (unsigned long long)hash);
   munmap(map, (size_t)size);
   close(fd);
 }

@@ -306,6 +306,5 @@ int main(int argc, char **argv) {
   }
   std::printf("\npowercut: %zu states checked in %.0f s, %zu failed, %zu did not mount\n", states, seconds,
               failed_states, unmountable);
-  std::printf("powercut-verdict: %s\n", failed_states == 0 && states > 0 ? "PASS" : "FAIL");
   return failed_states == 0 && states > 0 ? 0 : 1;
 }

@@ -59,7 +59,12 @@ std::vector<Version> read_versions(const std::string &path) {
       versions.push_back(Version{label, {}});
     } else {
       if (versions.empty()) throw std::runtime_error(path + ": a part before the first version line");
-      body += line + "\n";
+      if (line.rfind("~", 0) == 0) {
+        for (const auto &[name, value] : parse_parts(line.substr(1)))
+          versions.back().under_way.emplace(name, value);
+      } else {
+        body += line + "\n";
+      }
     }
   }
   close_version();
@@ -94,6 +99,10 @@ std::vector<OpVerdict> judge(const std::vector<Version> &versions, std::size_t a
       bool allowed = false;
       for (std::size_t j = from; j <= newest && !allowed; j++)
         allowed = part_of(versions[j].parts, name) == seen;
+      if (v.in_flight) {
+        auto [begin, end] = versions[op].under_way.equal_range(name);
+        for (auto it = begin; it != end && !allowed; ++it) allowed = it->second == seen;
+      }
       if (allowed) continue;
       std::size_t older = from;
       while (older > 0 && part_of(versions[older - 1].parts, name) != seen) older--;

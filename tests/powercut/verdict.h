@@ -13,15 +13,19 @@
 //   catalogue<TAB>loads
 //   ...
 //
+// A version may also list values that its operation may leave in a part
+// while it is under way, by its own steps ("~part<TAB>value" lines: the
+// reservation of a new recording number). No acknowledged operation may
+// leave them.
+//
 // A state in which operations 1 to k were acknowledged (their marks precede
 // the cut) is judged per acknowledged operation i, on the parts that i
 // changed: a part must read as after some operation from i to k + 1 (the
 // next one may have been under way at the cut); one that reads as before i
 // means that i was lost; one that reads as in no version was torn. The
-// operation under way, k + 1, may leave its parts as before or after it (a
-// part of it may read as neither only if its own steps make one, such as a
-// tour created and then named): a part that reads as no version is counted
-// as torn while under way.
+// operation under way, k + 1, may leave its parts as before or after it, or
+// as one of its under-way values: a part that reads as anything else is
+// counted as torn while under way.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +40,7 @@ using Parts = std::map<std::string, std::string>;
 struct Version {
   std::string label;  // "set 0 camera 3"; version 0: "before the first operation"
   Parts parts;
+  std::multimap<std::string, std::string> under_way;  // part -> value its operation may leave
 };
 
 // Parses "name<TAB>value" lines; throws std::runtime_error on a line without a tab.
