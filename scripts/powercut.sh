@@ -9,21 +9,22 @@
 # crash state of the log is mounted and checked with the library.
 #
 #   scripts/powercut.sh [bounded|full] [BUILD_TREE]   (default: bounded build)
-#   scripts/powercut.sh --unavailable                 prints why the test
-#       cannot run on this machine and exits 0; exits 1 when it can
+#   scripts/powercut.sh --unavailable [BUILD_TREE]    prints why the test
+#       cannot run on this machine and exits 0; exits 1 when it can (it
+#       fetches the kernel package into BUILD_TREE to know)
 #
 # bounded (the test command's step): 2 rounds, 4 partial subsets per cut;
 # full: 8 rounds, 12 partial subsets per cut. A round runs the workload anew
 # (its log differs with the timing) and replays it. POWERCUT_SEED (default 1)
 # seeds the choice of subsets of the first round, each next round taking the
-# next seed; POWERCUT_ROUNDS and POWERCUT_SUBSETS override the numbers. The kernel package is fetched with apt-get download
-# and unpacked, never installed; it, the initramfs, the disks and the console
-# log (console.log) are in BUILD_TREE/powercut/. Exit status: 0 pass, 1 an
+# next seed; POWERCUT_ROUNDS and POWERCUT_SUBSETS override the numbers.
+# The kernel package is fetched with apt-get download and unpacked, never
+# installed; it, the initramfs, the disks and the console log (console.log)
+# are in BUILD_TREE/powercut/. Exit status: 0 pass, 1 an
 # acknowledged operation lost or torn (the table says which), 77 the test
 # cannot run here (the reason printed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source=$PWD
 
 # Why the test cannot run here, or nothing.
 unavailable() {
@@ -34,16 +35,40 @@ unavailable() {
     /usr/bin/objcopy:binutils; do
     [ -x "${tool%%:*}" ] || { echo "${tool%%:*} is missing (package ${tool#*:})"; return; }
   done
-  file -L /bin/busybox 2>/dev/null | grep -q 'statically linked' \
-    || busybox --help 2>/dev/null | grep -q 'static' \
-    || dpkg-query -W -f='${Status}' busybox-static 2>/dev/null | grep -q 'install ok installed' \
+  # The guest has no C library of its own for busybox: it must be the static one.
+  dpkg-query -W -f='${Status}' busybox-static 2>/dev/null | grep -q 'install ok installed' \
     || { echo "/bin/busybox is not the static one (package busybox-static)"; return; }
-  [ "$(id -u)" -eq 0 ] || command -v apt-get >/dev/null || { echo "apt-get is missing to fetch the kernel package"; return; }
   command -v apt-get >/dev/null || { echo "apt-get is missing to fetch the kernel package"; return; }
 }
 
+# The kernel: the package linux-image-amd64 depends on, unpacked.
+fetch_kernel() {
+  local package
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
+  if [ -z "$package" ] && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -q >/dev/null 2>&1 || true
+    package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
+  fi
+  [ -n "$package" ] || return 1
+  mkdir -p "$work/kernel"
+  if [ ! -f "$work/kernel/$package.unpacked" ]; then
+    rm -rf "$work/kernel/root" "$work/kernel"/*.deb
+    (cd "$work/kernel" && apt-get download "$package" >/dev/null 2>&1) || return 1
+    dpkg-deb -x "$work/kernel"/"$package"_*.deb "$work/kernel/root"
+    touch "$work/kernel/$package.unpacked"
+  fi
+  kernel_version=${package#linux-image-}
+  vmlinuz=$work/kernel/root/boot/vmlinuz-$kernel_version
+  modules=$work/kernel/root/lib/modules/$kernel_version
+  [ -f "$vmlinuz" ] && [ -d "$modules" ]
+}
 if [ "${1:-}" = --unavailable ]; then
+  build=${2:-build}
+  work=$build/powercut
   reason=$(unavailable)
+  if [ -z "$reason" ] && ! fetch_kernel; then
+    reason="the kernel package linux-image-amd64 cannot be downloaded (apt-get download)"
+  fi
   [ -n "$reason" ] && { echo "$reason"; exit 0; }
   exit 1
 fi
@@ -70,27 +95,6 @@ work=$(cd "$work" && pwd)
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build"
 cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target powercut_replay powercut_probe tourctl_sandboxed
 
-# The kernel: the package linux-image-amd64 depends on, unpacked.
-fetch_kernel() {
-  local package
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
-  if [ -z "$package" ] && [ "$(id -u)" -eq 0 ]; then
-    apt-get update -q >/dev/null 2>&1 || true
-    package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
-  fi
-  [ -n "$package" ] || return 1
-  mkdir -p "$work/kernel"
-  if [ ! -f "$work/kernel/$package.unpacked" ]; then
-    rm -rf "$work/kernel/root" "$work/kernel"/*.deb
-    (cd "$work/kernel" && apt-get download "$package" >/dev/null 2>&1) || return 1
-    dpkg-deb -x "$work/kernel"/"$package"_*.deb "$work/kernel/root"
-    touch "$work/kernel/$package.unpacked"
-  fi
-  kernel_version=${package#linux-image-}
-  vmlinuz=$work/kernel/root/boot/vmlinuz-$kernel_version
-  modules=$work/kernel/root/lib/modules/$kernel_version
-  [ -f "$vmlinuz" ] && [ -d "$modules" ]
-}
 if ! fetch_kernel; then
   echo "powercut: skipped: the kernel package linux-image-amd64 cannot be downloaded (apt-get download)"
   exit 77

@@ -25,7 +25,10 @@ build_packages=(
 # sanitizers' and memcheck's tools, the licence and package checks, the
 # man-page viewer and bash-completion of the tourctl tests, the jquery that
 # the reference's package links to, the web server and client of the CGI
-# example's test, and the locale tools of the locale tests.
+# example's test, the locale tools of the locale tests, and what the
+# power-cut test puts in its guest or boots it with (qemu, the static busybox,
+# dmsetup, mkfs.ext4; the kernel package is downloaded by the test, not
+# installed).
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
@@ -33,6 +36,7 @@ test_packages=(
   valgrind abigail-tools
   lintian reuse man-db groff-base bash-completion
   libjs-jquery lighttpd curl locales
+  qemu-system-x86 busybox-static dmsetup e2fsprogs
 )
 packages=("${build_packages[@]}" "${test_packages[@]}")
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.
