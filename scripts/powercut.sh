@@ -17,7 +17,9 @@
 # full: 8 rounds, 12 partial subsets per cut. A round runs the workload anew
 # (its log differs with the timing) and replays it. POWERCUT_SEED (default 1)
 # seeds the choice of subsets of the first round, each next round taking the
-# next seed; POWERCUT_ROUNDS and POWERCUT_SUBSETS override the numbers.
+# next seed; POWERCUT_ROUNDS and POWERCUT_SUBSETS override the numbers, and
+# POWERCUT_TIMEOUT the bound on the guest's run in seconds (bounded 1800,
+# full 7200; a guest still running then fails the test).
 # The kernel package is fetched with apt-get download and unpacked, never
 # installed; it, the initramfs, the disks and the console log (console.log)
 # are in BUILD_TREE/powercut/. Exit status: 0 pass, 1 an
@@ -41,21 +43,29 @@ unavailable() {
   command -v apt-get >/dev/null || { echo "apt-get is missing to fetch the kernel package"; return; }
 }
 
-# The kernel: the package linux-image-amd64 depends on, unpacked.
+# The kernel: the package linux-image-amd64 depends on, unpacked (apt's
+# lists are brought up to date once when they name no package that can be
+# downloaded).
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null \
+    | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1
+}
+download_kernel() {
+  package=$(kernel_package)
+  [ -n "$package" ] || return 1
+  [ -f "$work/kernel/$package.unpacked" ] && return 0
+  rm -rf "$work/kernel"
+  mkdir -p "$work/kernel"
+  (cd "$work/kernel" && apt-get download "$package" >/dev/null 2>&1) || return 1
+  dpkg-deb -x "$work/kernel"/"$package"_*.deb "$work/kernel/root"
+  touch "$work/kernel/$package.unpacked"
+}
 fetch_kernel() {
   local package
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
-  if [ -z "$package" ] && [ "$(id -u)" -eq 0 ]; then
+  if ! download_kernel; then
+    [ "$(id -u)" -eq 0 ] || return 1
     apt-get update -q >/dev/null 2>&1 || true
-    package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
-  fi
-  [ -n "$package" ] || return 1
-  mkdir -p "$work/kernel"
-  if [ ! -f "$work/kernel/$package.unpacked" ]; then
-    rm -rf "$work/kernel/root" "$work/kernel"/*.deb
-    (cd "$work/kernel" && apt-get download "$package" >/dev/null 2>&1) || return 1
-    dpkg-deb -x "$work/kernel"/"$package"_*.deb "$work/kernel/root"
-    touch "$work/kernel/$package.unpacked"
+    download_kernel || return 1
   fi
   kernel_version=${package#linux-image-}
   vmlinuz=$work/kernel/root/boot/vmlinuz-$kernel_version
@@ -76,8 +86,8 @@ fi
 mode=${1:-bounded}
 build=${2:-build}
 case $mode in
-  bounded) rounds=${POWERCUT_ROUNDS:-2} subsets=${POWERCUT_SUBSETS:-4} ;;
-  full) rounds=${POWERCUT_ROUNDS:-8} subsets=${POWERCUT_SUBSETS:-12} ;;
+  bounded) rounds=${POWERCUT_ROUNDS:-2} subsets=${POWERCUT_SUBSETS:-4} limit=1800 ;;
+  full) rounds=${POWERCUT_ROUNDS:-8} subsets=${POWERCUT_SUBSETS:-12} limit=7200 ;;
   *) echo "usage: $0 [bounded|full] [BUILD_TREE] | --unavailable" >&2; exit 2 ;;
 esac
 seed=${POWERCUT_SEED:-1}
@@ -170,7 +180,7 @@ truncate -s 512M "$work/log.img"
 echo "powercut: booting the guest (console in $work/console.log)"
 start=$SECONDS
 status=0
-timeout "${POWERCUT_TIMEOUT:-3600}" qemu-system-x86_64 -accel tcg -m 2048 -smp 2 -nographic -nic none -no-reboot \
+timeout "${POWERCUT_TIMEOUT:-$limit}" qemu-system-x86_64 -accel tcg -m 2048 -smp 2 -nographic -nic none -no-reboot \
   -kernel "$vmlinuz" -initrd "$work/initramfs.cpio" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
   -drive "file=$work/fs.img,if=virtio,format=raw,cache=unsafe" \
