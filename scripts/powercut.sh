@@ -152,7 +152,7 @@ add_module() {
   file=$(module_file "$name")
   [ -n "$file" ] || { grep -q "/${name//_/-}.ko\|/$name.ko" "$modules/modules.builtin" && return 0; echo "powercut: no module $name" >&2; return 1; }
   case $file in
-    *.ko.xz) xz -dc "$file" > "$root/powercut/modules/$name.ko" ;;
+    *.ko.xz) busybox xz -dc "$file" > "$root/powercut/modules/$name.ko" ;;
     *.ko.zst) zstd -qdc "$file" > "$root/powercut/modules/$name.ko" ;;
     *) cp "$file" "$root/powercut/modules/$name.ko" ;;
   esac

@@ -114,10 +114,9 @@ std::vector<OpVerdict> judge(const std::vector<Version> &versions, std::size_t a
         v.outcome = outcome;
         v.part = name;
         v.seen = seen;
-        v.detail = outcome == Outcome::kLost
-                       ? "reads as " + version_name(versions, older - 1) + ", expected " +
-                             part_of(versions[op].parts, name)
-                       : "reads as no version, expected " + part_of(versions[op].parts, name);
+        v.detail = "is \"" + seen + "\", as " +
+                   (outcome == Outcome::kLost ? version_name(versions, older - 1) : std::string("in no version")) +
+                   "; expected \"" + part_of(versions[op].parts, name) + "\"";
       }
     }
     verdicts.push_back(std::move(v));

@@ -56,7 +56,7 @@ struct OpVerdict {
   bool in_flight = false;  // the operation under way at the cut, not acknowledged
   std::string part;        // the first part that failed, and what it read
   std::string seen;
-  std::string detail;      // "reads as before operation 3 (set 0 camera 3)", ...
+  std::string detail;      // 'is "missing", as before the first operation; expected "loads"'
 };
 
 // The verdicts on operations 1 to acked, then on acked + 1 if it exists.
