@@ -22,9 +22,9 @@
 # full 7200; a guest still running then fails the test).
 # The kernel package is fetched with apt-get download and unpacked, never
 # installed; it, the initramfs, the disks and the console log (console.log)
-# are in BUILD_TREE/powercut/. Exit status: 0 pass, 1 an
-# acknowledged operation lost or torn (the table says which), 77 the test
-# cannot run here (the reason printed).
+# are in BUILD_TREE/powercut/ (BUILD_TREE must build the tests). Exit
+# status: 0 pass, 1 an acknowledged operation lost or torn (the table says
+# which), 77 the test cannot run here (the reason printed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -101,9 +101,15 @@ work=$build/powercut
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The programs of the build tree (configured and built here if need be).
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build"
-cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target powercut_replay powercut_probe tourctl_sandboxed
+# The programs of the build tree (configured and built here if need be; the
+# output in build.log, printed when the build fails).
+if ! { [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build"; } > "$work/build.log" 2>&1 \
+  || ! cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" \
+    --target powercut_replay powercut_probe tourctl_sandboxed >> "$work/build.log" 2>&1; then
+  cat "$work/build.log"
+  echo "powercut: the build of the test's programs in $build failed"
+  exit 1
+fi
 
 if ! fetch_kernel; then
   echo "powercut: skipped: the kernel package linux-image-amd64 cannot be downloaded (apt-get download)"
