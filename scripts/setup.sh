@@ -25,8 +25,11 @@ build_packages=(
 # sanitizers' and memcheck's tools, the licence and package checks, the
 # man-page viewer and bash-completion of the tourctl tests, the jquery that
 # the reference's package links to, the web server and client of the CGI
-# example's test, the locale tools of the locale tests, and libevent for the
-# test of a daemon that links it beside the library.
+# example's test, the locale tools of the locale tests, libevent for the
+# test of a daemon that links it beside the library, and what the
+# power-cut test puts in its guest or boots it with (qemu, the static busybox,
+# dmsetup, mkfs.ext4; the kernel package is downloaded by the test, not
+# installed).
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
@@ -34,6 +37,7 @@ test_packages=(
   valgrind abigail-tools
   lintian reuse man-db groff-base bash-completion
   libjs-jquery lighttpd curl locales libevent-dev
+  qemu-system-x86 busybox-static dmsetup e2fsprogs
 )
 packages=("${build_packages[@]}" "${test_packages[@]}")
 # "setup.sh fuzz": also what the libFuzzer build (TOUR_FUZZ) needs.

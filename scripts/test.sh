@@ -13,6 +13,11 @@
 #   memcheck  build/'s whole ctest suite again under valgrind memcheck
 #   packages  the Debian packages, built, checked by lintian and installed
 #             into a throwaway root
+#   powercut  the bounded power-cut test (scripts/powercut.sh bounded build):
+#             the library's operations on ext4 over dm-log-writes in a guest
+#             of Debian's kernel under qemu, every crash state checked;
+#             skipped, with the reason, where qemu or the kernel package
+#             cannot be had
 #
 # TOUR_TEST_SKIP="step,step:reason,..." leaves steps out, e.g. in a cross
 # build where valgrind cannot run; each skipped step is printed with its
@@ -36,6 +41,8 @@ skip_reason() {
       return 0
     fi
   done
+  # A step that this machine cannot run says why itself.
+  [ "$1" = powercut ] && scripts/powercut.sh --unavailable build && return 0
   return 1
 }
 
@@ -98,3 +105,4 @@ step asan step_asan
 step tsan step_tsan
 step memcheck scripts/memcheck.sh build
 step packages scripts/package-test.sh
+step powercut scripts/powercut.sh bounded build
