@@ -53,7 +53,11 @@ for p in "${packages[@]}"; do
   dpkg-deb -x "$deb" "$root"
 done
 
-has librecordedtour1 "usr/lib/$ma/librecordedtour\.so\.1\.0\.0"
+# The library's file is named after the package's upstream version.
+upstream=$(dpkg-deb -f "$(deb_of librecordedtour1)" Version)
+upstream=${upstream#*:}
+upstream=${upstream%-*}
+has librecordedtour1 "usr/lib/$ma/librecordedtour\.so\.${upstream//./\\.}"
 has librecordedtour-dev "usr/include/recordedtour/recordedtour\.h"
 has librecordedtour-dev "usr/include/recordedtour/version\.h"
 has librecordedtour-dev "usr/lib/$ma/pkgconfig/recordedtour\.pc"
@@ -85,10 +89,7 @@ has libeventbus1 "usr/lib/$ma/eventbus1/dbus-link\.so"
 # The library opens the platform libraries on first use: none is NEEDED, so
 # dpkg-shlibdeps cannot see them, and the package depends on the package of
 # every soname that its dlopen note declares, by hand.
-upstream=$(dpkg-deb -f "$(deb_of librecordedtour1)" Version)
-upstream=${upstream%-*}
 lib="$root/usr/lib/$ma/librecordedtour.so.$upstream"
-[ -e "$lib" ] || fail "librecordedtour1 $upstream holds no librecordedtour.so.$upstream"
 needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for m in $modules; do
   ! grep -qx "lib$m\.so\.1" <<< "$needed" || fail "librecordedtour.so.1 lists lib$m.so.1 as NEEDED"
