@@ -31,18 +31,15 @@ scripts/setup.sh --cross "$which"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 status=0
-# suite BUILD_DIR [CMAKE_ARGS...]: configures, builds and runs one tree for
-# $triplet, installed (by abi.staged_install) where Debian puts the target's
-# libraries.
+# suite PRESET: configures, builds and runs one tree, the preset's of
+# CMakePresets.json (build-PRESET/: the target's toolchain file, installed by
+# abi.staged_install where Debian puts the target's libraries).
 suite() {
-  local build=$1; shift
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" \
-    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$triplet" \
-    -DTOUR_BUILD_BENCH=OFF "$@" >/dev/null
-  cmake --build "$build" -j "$jobs"
+  local build=build-$1
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
   local console=$build/ctest-console.log
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$console" \
-    || status=1
+  ctest --preset "$1" -j "$jobs" 2>&1 | tee "$console" || status=1
   scripts/ctest-skips.sh "$build" "$console"
 }
 for t in "${targets[@]}"; do
@@ -55,11 +52,9 @@ for t in "${targets[@]}"; do
   if [ -e "/proc/sys/fs/binfmt_misc/$qemu" ]; then binfmt=registered; else binfmt="not registered"; fi
   echo "target programs run under $(command -v "$qemu"); children of tests through TOUR_TEST_EMULATOR (binfmt_misc: $binfmt, not used)"
 
-  suite "build-$t"
+  suite "$t"
   echo "-- $t under AddressSanitizer and UBSan; not run: LeakSanitizer (it stops the program's threads with ptrace, which qemu-user does not provide)"
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    suite "build-$t-asan" -DTOUR_SANITIZE=ON
+  suite "$t-asan"
   case "$t" in
     armhf) tsan="GCC has no ThreadSanitizer for 32-bit ARM" ;;
     *) tsan="it re-executes /proc/self/exe at start-up, which an ARM program cannot do under qemu-user" ;;

@@ -14,13 +14,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# The preset demo of CMakePresets.json sets these paths and this name.
 root=$PWD/build-demo/root
 sem=recordedtour-demo
-cmake -S . -B build-demo -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF \
-  -DTOUR_DEV_ETC_DIR="$root/etc/recordedtour" -DTOUR_DEV_TMP_DIR="$root/tmp" \
-  -DTOUR_DEV_SEM_NAME="$sem" >/dev/null
+cmake --preset demo >/dev/null
 jobs=$(nproc)
-cmake --build build-demo -j "$((jobs < 8 ? jobs : 8))" >/dev/null
+cmake --build --preset demo -j "$((jobs < 8 ? jobs : 8))" >/dev/null
 rm -rf "$root" && mkdir -p "$root/etc/recordedtour" "$root/tmp"
 trap 'rm -f "/dev/shm/sem.$sem"' EXIT
 # The simulated status cache's store; the event bus stays inside each process

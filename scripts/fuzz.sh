@@ -15,9 +15,10 @@ root=$PWD
 seconds=${1:-300}
 scripts/setup.sh fuzz
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTOUR_FUZZ=ON -DTOUR_SANITIZE=ON \
-  -DTOUR_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j 8 --target fuzzers
+# The preset fuzz: clang, TOUR_FUZZ and TOUR_SANITIZE; its build is the
+# target fuzzers.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j 8
 
 # target, seed corpus, longest input, fuzzing processes (8 in all)
 targets=(

@@ -59,31 +59,31 @@ step() {
   echo "test.sh: step $name passed in $((SECONDS - start)) s"
 }
 
+# Each tree is a preset of CMakePresets.json: its options, its tree and the
+# environment and selection of its tests are set there.
 configure_and_build() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" "$@"
-  cmake --build "$dir" -j "$jobs"
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
 }
 
 step_build() {
-  configure_and_build build
+  configure_and_build default
   # The API reference: fails on an undocumented public symbol or a broken
   # reference (doxygen's warnings are errors).
-  cmake --build build --target doc
-  ctest --test-dir build -j "$jobs" --output-on-failure
+  cmake --build --preset doc
+  ctest --preset default -j "$jobs"
 }
 
+# The sanitizers' options (ASAN_OPTIONS, UBSAN_OPTIONS) come with the preset.
 step_asan() {
-  configure_and_build build-asan -DTOUR_SANITIZE=ON -DTOUR_BUILD_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -j "$jobs" --output-on-failure
+  configure_and_build asan
+  ctest --preset asan -j "$jobs"
 }
 
+# The preset runs the tests labelled threads.
 step_tsan() {
-  configure_and_build build-tsan -DTOUR_SANITIZE_THREAD=ON -DTOUR_BUILD_BENCH=OFF
-  ctest --test-dir build-tsan -L threads -j "$jobs" --output-on-failure
+  configure_and_build tsan
+  ctest --preset tsan -j "$jobs"
 }
 
 # On a copy of the sources, so that the build trees are left out whether or

@@ -15,7 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-abi}
 scripts/setup.sh
-cmake -S . -B "$build" -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The preset abi (the library alone, RelWithDebInfo), in the tree given.
+cmake --preset abi -B "$build" >/dev/null
 # The stand-ins too: the library opens them on first use, so building it
 # builds none of them.
 cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target recordedtour \
