@@ -30,7 +30,7 @@ exports=$(sh "$here/../../debian/symbols-from-map" "$map" \
   sed 's/.*/  (void)\&&;/' <<< "$exports"
   echo '}'
 } > "$work/exports.c"
-if ! "$cc" "$@" -fsyntax-only -aux-info "$work/functions" "$work/exports.c" 2> "$work/errors"; then
+if ! LC_ALL=C "$cc" "$@" -fsyntax-only -aux-info "$work/functions" "$work/exports.c" 2> "$work/errors"; then
   undeclared=$(grep -o "'[A-Za-z_][A-Za-z0-9_]*' undeclared" "$work/errors" | cut -d"'" -f2 | sort -u || true)
   if [ -n "$undeclared" ]; then
     echo "exported by $map, but declared in no public header:"

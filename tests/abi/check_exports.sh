@@ -5,8 +5,8 @@
 # Compares the exports of the built library with its linker version script,
 # the one list of them: the Debian symbols file made from the script
 # (debian/symbols-from-map, as the package build makes it) must list exactly
-# the library's dynamic symbols, each in its node (dpkg-gensymbols -c4, as
-# dh_makeshlibs runs it), and the library must define the script's nodes,
+# the library's dynamic symbols, each in its node, as dpkg-gensymbols reads
+# them (check_symbols_file.sh), and the library must define the script's nodes,
 # oldest first, each after the first with the one before it as its parent.
 # Then its run-time dependencies: GLib and the C library. The platform
 # libraries, whose sonames follow, are opened on first use: none of them may
@@ -19,8 +19,9 @@ so=$1 map=$2 version=$3
 shift 3
 here=$(dirname "$0")
 
-symbols=$(mktemp "${TMPDIR:-/tmp}/tour-exports-XXXXXX")
-trap 'rm -f "$symbols"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/tour-exports-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+symbols=$work/librecordedtour1.symbols
 sh "$here/../../debian/symbols-from-map" "$map" "$version" > "$symbols"
 if ! report=$(bash "$here/check_symbols_file.sh" "$so" "$symbols" "$version" 2>&1); then
   echo "$report"

@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-# Compares the exports of a built library with a Debian symbols file the way
-# the package build does, with dpkg-gensymbols at its strictest level (-c4):
-# an export the file does not list, or a listed one the library does not
-# export, fails, and dpkg-gensymbols prints the difference. The package is
-# the one the file's first line names; VERSION is the version that
-# dpkg-gensymbols gives a symbol the file does not list, in that difference.
+# Compares the exports of a built library with a Debian symbols file: the
+# symbols that dpkg-gensymbols finds in the library, as the package build
+# reads them (name@NODE, NODE@NODE for a version node, name@Base for an
+# unversioned one), must be exactly those that the file lists. The names
+# are compared, not dpkg-gensymbols -c4's verdict, which lets a symbol that
+# the library lacks go when it came with the version being built; the
+# package build's -c4 sees the rest. VERSION is the version of the package.
 #
 #   check_symbols_file.sh <library> <symbols file> <version>
 set -euo pipefail
@@ -23,8 +24,11 @@ grep -q '^\* Build-Depends-Package: ' "$symbols" \
 work=$(mktemp -d "${TMPDIR:-/tmp}/tour-symbols-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-if ! dpkg-gensymbols -c4 -p"$package" -v"$version" -e"$so_file" -I"$symbols" -O/dev/null 2>&1; then
-  echo "$symbols and the exports of $so differ (- file, + library)"
+dpkg-gensymbols -q -p"$package" -v"$version" -e"$so_file" -O"$work/library"
+names() { awk '/^ / { print $1 }' "$1" | LC_ALL=C sort; }
+if [ "$(names "$symbols")" != "$(names "$work/library")" ]; then
+  echo "$symbols and the exports of $so differ (< file, > library):"
+  diff <(names "$symbols") <(names "$work/library") || true
   exit 1
 fi
-echo "$symbols lists the $(grep -c '^ ' "$symbols") exports of $so"
+echo "$symbols lists the $(names "$symbols" | wc -l) exports of $so"
