@@ -4,13 +4,15 @@
 
 # Records the ABI of librecordedtour as built now, for this machine's
 # architecture: abi/<arch>/librecordedtour.so.1.abi (abidw), which the test
-# abi.baseline compares every build with, and the exports of the Debian
-# symbols file debian/librecordedtour1.symbols, and the symbols files of the
-# stand-in platform libraries, debian/lib<module>1.symbols (symbols already
-# listed keep the version that introduced them; new ones get the project's
-# version).
+# abi.baseline compares every build with, and whose version nodes it takes
+# as released. Also the Debian symbols files of the stand-in platform
+# libraries, debian/lib<module>1.symbols, with dpkg-gensymbols (a symbol
+# already listed keeps the version that introduced it, a new one gets the
+# project's version, one no longer exported is dropped); a new stand-in's
+# file is started here. (The symbols file of librecordedtour1 is made from
+# src/librecordedtour.map by the package build.)
 # Run it when the exports of a release are final, from a clean tree, and
-# commit both files.
+# commit the files it writes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-abi}
@@ -36,11 +38,14 @@ abidw --headers-dir include/recordedtour --drop-private-types --no-show-locs \
   --no-corpus-path --no-comp-dir-path "$so" | sed "s|path='$PWD/|path='|" > "$out"
 echo "update-abi: $out from $(git rev-parse --short HEAD 2>/dev/null || echo '?')$(git diff --quiet HEAD 2>/dev/null || echo ' (with local changes)')"
 
-# shellcheck source=symbols.sh
-source scripts/symbols.sh
-tour_write_symbols "$so" librecordedtour1 librecordedtour-dev debian/librecordedtour1.symbols "$version"
 # The stand-in platform libraries, each in its package lib<module>1.
 for module in $(debian/platform-modules); do
-  tour_write_symbols "$(realpath "$build/platform/lib$module.so.1")" "lib${module}1" \
-    libtourplatform-sim-dev "debian/lib${module}1.symbols" "$version"
+  symbols=debian/lib${module}1.symbols
+  if [ ! -f "$symbols" ]; then
+    printf '%s\n' "lib$module.so.1 lib${module}1 #MINVER#" \
+      "* Build-Depends-Package: libtourplatform-sim-dev" > "$symbols"
+  fi
+  dpkg-gensymbols -q -c0 -p"lib${module}1" -v"$version" \
+    -e"$(realpath "$build/platform/lib$module.so.1")" -I"$symbols" -O"$symbols"
+  echo "update-abi: $symbols with $(grep -c '^ ' "$symbols") symbols"
 done

@@ -2,33 +2,37 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-# Compares the dynamic symbol table of the built library with the expected
-# exports (one file per subsystem, a line name@NODE per symbol, NODE its
-# version node), the library's version nodes with those the lists name
-# (each node after the first inherits the one before it), and its run-time
-# dependencies with GLib and the C library. The platform libraries, whose sonames follow, are opened
-# on first use: none of them may be NEEDED, and every function the library
-# calls of them is an undefined weak reference, so that a program's own
-# definitions are exported to it.
+# Compares the exports of the built library with its linker version script,
+# the one list of them: the Debian symbols file made from the script
+# (debian/symbols-from-map, as the package build makes it) must list exactly
+# the library's dynamic symbols, each in its node, as dpkg-gensymbols reads
+# them (check_symbols_file.sh), and the library must define the script's nodes,
+# oldest first, each after the first with the one before it as its parent.
+# Then its run-time dependencies: GLib and the C library. The platform
+# libraries, whose sonames follow, are opened on first use: none of them may
+# be NEEDED, and every function the library calls of them is an undefined
+# weak reference, so that a program's own definitions are exported to it.
 #
-#   check_exports.sh LIBRARY EXPORTS_DIR [PLATFORM_SONAME...]
+#   check_exports.sh LIBRARY MAP VERSION [PLATFORM_SONAME...]
 set -euo pipefail
-so=$1 expected_dir=$2
-shift 2
+so=$1 map=$2 version=$3
+shift 3
+here=$(dirname "$0")
 
-expected=$(cat "$expected_dir"/*.txt | grep -v '^#' | sed '/^$/d' | LC_ALL=C sort)
-actual=$(nm -D --defined-only --with-symbol-versions "$so" | awk '$2 != "A" {print $3}' \
-  | sed 's/@@/@/' | LC_ALL=C sort)
-if [ "$expected" != "$actual" ]; then
-  echo "exported symbols differ (< expected, > actual):"
-  diff <(echo "$expected") <(echo "$actual") || true
+work=$(mktemp -d "${TMPDIR:-/tmp}/tour-exports-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+symbols=$work/librecordedtour1.symbols
+sh "$here/../../debian/symbols-from-map" "$map" "$version" > "$symbols"
+if ! report=$(bash "$here/check_symbols_file.sh" "$so" "$symbols" "$version" 2>&1); then
+  echo "$report"
+  echo "(that symbols file is the one made from $map)"
   exit 1
 fi
 
 # The version nodes, oldest first, each after the first with the one before
 # it as its parent: a program linked against an older node keeps finding its
 # symbols in every later library.
-nodes=$(sed 's/.*@//' <<< "$expected" | sort -uV)
+nodes=$(awk '/^ / { split($1, s, "@"); if (s[1] == s[2]) print s[1] }' "$symbols" | sort -V)
 defined=$(readelf -V "$so" | awk '
   /^Version definition/ { in_definitions = 1; next }
   /^Version/ { in_definitions = 0 }
@@ -62,4 +66,4 @@ weak=$(nm -D --undefined-only "$so" | awk '$1 == "w" {print $2}')
 for f in sc_get_group event_consumer_new event_consumer_subscribe event_free; do
   grep -qxF "$f" <<< "$weak" || { echo "$f is not an undefined weak reference"; exit 1; }
 done
-echo "$(echo "$expected" | wc -l) exports as expected, in the nodes $(echo $nodes)"
+echo "the $(grep -c '^ ' "$symbols") dynamic symbols of $so are those of $map, in its nodes $(echo $nodes)"
