@@ -304,7 +304,13 @@ mask_keys() {
   *) tr ',' '\n' <<<"$1" ;;
   esac
 }
-in_mask() { mask_keys "$2" | grep -qx -- "$1"; }
+# Without a pipe into grep -q: under pipefail, a grep that quits at its
+# first match can kill the writer with SIGPIPE and fail the whole pipeline.
+in_mask() {
+  local k
+  while IFS= read -r k; do [ "$k" = "$1" ] && return 0; done < <(mask_keys "$2")
+  return 1
+}
 
 state_word() {
   case $1 in
