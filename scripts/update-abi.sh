@@ -6,7 +6,8 @@
 # architecture: abi/<arch>/librecordedtour.so.1.abi (abidw), which the test
 # abi.baseline compares every build with, and the exports of the Debian
 # symbols file debian/librecordedtour1.symbols, and the symbols files of the
-# stand-in platform libraries, debian/lib<module>1.symbols (symbols already
+# stand-in platform libraries and the PTZ head simulator,
+# debian/lib<module>1.symbols (symbols already
 # listed keep the version that introduced them; new ones get the project's
 # version).
 # Run it when the exports of a release are final, from a clean tree, and
@@ -16,7 +17,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build-abi}
 scripts/setup.sh
 cmake -S . -B "$build" -DTOUR_BUILD_TESTS=OFF -DTOUR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target recordedtour >/dev/null
+# The library, and each library of the simulated platform (their targets
+# have their module names).
+cmake --build "$build" -j "${TOUR_TEST_JOBS:-$(nproc)}" --target recordedtour \
+  $(debian/platform-modules) >/dev/null
 [ "$(sed -n 's/^TOUR_PLATFORM:[A-Z]*=//p' "$build/CMakeCache.txt")" = sim ] \
   || { echo "update-abi: $build is not built for the simulated platform" >&2; exit 1; }
 so=$(realpath "$build/src/librecordedtour.so.1")
@@ -35,7 +39,7 @@ echo "update-abi: $out from $(git rev-parse --short HEAD 2>/dev/null || echo '?'
 # shellcheck source=symbols.sh
 source scripts/symbols.sh
 tour_write_symbols "$so" librecordedtour1 librecordedtour-dev debian/librecordedtour1.symbols "$version"
-# The stand-in platform libraries, each in its package lib<module>1.
+# The libraries of the simulated platform, each in its package lib<module>1.
 for module in $(debian/platform-modules); do
   tour_write_symbols "$(realpath "$build/platform/lib$module.so.1")" "lib${module}1" \
     libtourplatform-sim-dev "debian/lib${module}1.symbols" "$version"
