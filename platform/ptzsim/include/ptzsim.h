@@ -129,6 +129,8 @@ typedef struct ptzsim_point {
  * published. It must not stop, wait for or free the head. */
 typedef void (*ptzsim_point_func)(const ptzsim_point *point, void *user_data);
 
+/* A head does one operation at a time: a place, a move, or a playback from
+ * its start to its end. Another one meanwhile is refused with EBUSY. */
 typedef struct ptzsim_head ptzsim_head;
 
 /* A head that publishes its position as head index of the status cache and
@@ -142,14 +144,14 @@ void ptzsim_head_free(ptzsim_head *head);
 /* Puts the head at (pan, tilt, zoom) at once, as it stands when the camera
  * starts, with no movement: publishes the position and, when preset is not
  * PTZSIM_NO_PRESET, that preset reached (first the preset it was at left,
- * if another). 0; or -1 with errno: EBUSY during a playback, or that of
- * the position's publication (then no event is published). */
+ * if another). 0; or -1 with errno: EBUSY, or that of the position's
+ * publication (then no event is published). */
 int ptzsim_head_place(ptzsim_head *head, int32_t pan, int32_t tilt, int32_t zoom,
                       int32_t preset);
 /* Moves the head to (pan, tilt, zoom): the preset it was at is left, a
  * movement begins, the position is published and the movement ends. 0; or
- * -1 with errno: EBUSY during a playback, or that of the publication (the
- * movement ends all the same). */
+ * -1 with errno: EBUSY, or that of the publication (the movement ends all
+ * the same). */
 int ptzsim_head_move_to(ptzsim_head *head, int32_t pan, int32_t tilt, int32_t zoom);
 
 /* Plays n points (copied) from a thread of the head's: before it returns,
@@ -157,13 +159,14 @@ int ptzsim_head_move_to(ptzsim_head *head, int32_t pan, int32_t tilt, int32_t zo
  * is published at its at_ms after the call (at once when that time has
  * passed; a negative at_ms counts as 0) and handed to on_point (may be
  * NULL) with user_data; after the last one, or when stopped, the movement
- * ends. 0; or -1 with errno: EBUSY during another playback, EINVAL for
- * NULL points with n > 0, or that of the thread's creation (nothing
- * published). */
+ * ends. 0; or -1 with errno: EINVAL for NULL points with n > 0, EBUSY, or
+ * that of the thread's creation (nothing published). */
 int ptzsim_head_play(ptzsim_head *head, const ptzsim_point *points, size_t n,
                      ptzsim_point_func on_point, void *user_data);
 /* Waits until the playback has ended (at once without one). 0, or -1 with
- * errno when a publication of the playback failed, which ends it. */
+ * errno when a publication of the playback failed, which ends it. Like
+ * ptzsim_head_stop and ptzsim_head_free, not to be called from a handler
+ * of this process's event bus: the playback waits for those handlers. */
 int ptzsim_head_wait(ptzsim_head *head);
 /* Ends the playback under way before its next point, and waits for it, as
  * ptzsim_head_wait. */
