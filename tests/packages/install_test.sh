@@ -144,8 +144,12 @@ grep -q "${version%-*}" <<< "$out" || fail "tourctl --version says '$out', the p
 echo "tourctl --version: $out"
 out=$("$root/usr/bin/tourctl" --help) || fail "tourctl --help failed: $out"
 grep -qi 'usage' <<< "$out" || fail "tourctl --help shows no usage: $out"
-# The demo is a development program, not a command of the packaged tool.
+# The demo is a development program, not a command of the packaged tool,
+# and in no package.
 ! grep -q '^  demo ' <<< "$out" || fail "the packaged tourctl lists the demo: $out"
+for p in "${packages[@]}"; do
+  ! contents "$p" | grep -q 'tour_demo' || fail "$p ships the demo"
+done
 echo "tourctl --help: $(wc -l <<< "$out") lines"
 zcat "$root/usr/share/man/man1/tourctl.1.gz" | grep -qi '^\.TH "\{0,1\}tourctl"\{0,1\} "\{0,1\}1' \
   || fail "tourctl.1.gz is no manual page tourctl(1)"
