@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <eventbus_sim.h>
 #include <glib.h>
+#include <ptzsim.h>
 
-#include <string>
 #include <vector>
 
 #include "recordedtour/events.h"
@@ -28,20 +28,19 @@ void dispatch_batch(benchmark::State &state) {
   state.PauseTiming();
   eventbus_sim_hold(TRUE);
   for (int i = 0; i < kBatch; i++)
-    event_publish(event_new_with_values("topic0", "PTZController", "topic1", "PTZPresets",
-                                        "topic2", "Channel_3", "on_preset", "1",
-                                        "PresetToken", "5", NULL));
+    event_publish(ptzsim_preset_event_new("Channel_3", "1", "5"));
   state.ResumeTiming();
   eventbus_sim_hold(FALSE);
   eventbus_flush();
 }
 
 void bare_handler(Event *event, gpointer) {
-  if (event_get_index(event, "topic2") >= 0 && event_get_index(event, "on_preset") >= 0 &&
-      event_get_index(event, "PresetToken") >= 0) {
-    const char *topic2 = event_get_value(event, "topic2");
-    const char *on_preset = event_get_value(event, "on_preset");
-    if (g_ascii_strtoll(event_get_value(event, "PresetToken"), nullptr, 10) != -1 &&
+  if (event_get_index(event, PTZSIM_TOPIC2) >= 0 &&
+      event_get_index(event, PTZSIM_ON_PRESET) >= 0 &&
+      event_get_index(event, PTZSIM_PRESET_TOKEN) >= 0) {
+    const char *topic2 = event_get_value(event, PTZSIM_TOPIC2);
+    const char *on_preset = event_get_value(event, PTZSIM_ON_PRESET);
+    if (g_ascii_strtoll(event_get_value(event, PTZSIM_PRESET_TOKEN), nullptr, 10) != -1 &&
         g_strcmp0(topic2, "Channel_3") == 0)
       sink += (int)g_ascii_strtoll(on_preset, nullptr, 10);
   }
@@ -55,9 +54,10 @@ void BM_BareHandler(benchmark::State &state) {
   for (int c = 3; c < 3 + state.range(0); c++) {
     EventConsumer *consumer = event_consumer_new("Consumer");
     SubscribeExpression *x = subscribe_expression_new();
-    subscribe_expression_add_key_value(x, "topic0", "PTZController");
-    subscribe_expression_add_key_value(x, "topic1", "PTZPresets");
-    subscribe_expression_add_key_value(x, "topic2", ("Channel_" + std::to_string(c)).c_str());
+    char channel[PTZSIM_NAME_SIZE];
+    subscribe_expression_add_key_value(x, PTZSIM_TOPIC0, PTZSIM_CONTROLLER);
+    subscribe_expression_add_key_value(x, PTZSIM_TOPIC1, PTZSIM_PRESETS);
+    subscribe_expression_add_key_value(x, PTZSIM_TOPIC2, ptzsim_channel_name(channel, c));
     subs.push_back({consumer, event_consumer_subscribe(consumer, x, bare_handler, nullptr)});
     subscribe_expression_free(x);
   }

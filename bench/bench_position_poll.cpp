@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include <ptzsim.h>
 #include <statuscache_sim.h>
 
 #include "recordedtour/recorded_tour.h"
@@ -25,12 +26,10 @@ struct Store {
     dir = d;
     g_free(d);
     sc_sim_set_store_dir(dir.c_str());
-    const sc_sim_value v[] = {
-        {"PAN_MECH_STEPS", 1}, {"TILT_MECH_STEPS", 2}, {"ZOOM_QELVA", 3}};
-    sc_sim_set_values("PTZ_POSITION_IS0", v, 3);
+    ptzsim_publish_position(0, 1, 2, 3);
   }
   ~Store() {
-    sc_sim_remove_group("PTZ_POSITION_IS0");
+    ptzsim_remove_position(0);
     g_rmdir(dir.c_str());
     sc_sim_set_store_dir(nullptr);
   }
@@ -40,12 +39,14 @@ struct Store {
 void BM_StatusCacheReadFloor(benchmark::State &state) {
   Store store;
   gint32 pan = 0, tilt = 0, zoom = 0;
-  sc_entry p = {"PAN_MECH_STEPS", SC_TYPE_INT32, &pan, 0};
-  sc_entry t = {"TILT_MECH_STEPS", SC_TYPE_INT32, &tilt, 0};
-  sc_entry z = {"ZOOM_QELVA", SC_TYPE_INT32, &zoom, 0};
+  char group[PTZSIM_NAME_SIZE];
+  sc_entry p = {PTZSIM_PAN_KEY, SC_TYPE_INT32, &pan, 0};
+  sc_entry t = {PTZSIM_TILT_KEY, SC_TYPE_INT32, &tilt, 0};
+  sc_entry z = {PTZSIM_ZOOM_KEY, SC_TYPE_INT32, &zoom, 0};
   sc_entry *list[] = {&p, &t, &z, nullptr};
+  ptzsim_position_group(group, 0);
   for (auto _ : state)
-    benchmark::DoNotOptimize(sc_get_group("PTZ_POSITION_IS0", list, SC_ENTRY_VERSION));
+    benchmark::DoNotOptimize(sc_get_group(group, list, SC_ENTRY_VERSION));
 }
 BENCHMARK(BM_StatusCacheReadFloor);
 

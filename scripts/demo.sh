@@ -4,10 +4,11 @@
 
 # The main job: installs what is missing, builds a development build whose
 # catalogue directory, temporary directory and semaphore are its own (inside
-# build-demo/), runs `tourctl demo` (a tour recorded and played on the
-# simulated platform, every step narrated), then a short tourctl session,
-# command by command. Nothing on the host outside the checkout is changed: the
-# build's library and tourctl know only build-demo/root/, the simulated status
+# build-demo/), runs the narrated demo, tools/demo/tour_demo (a tour recorded
+# and played on the simulated platform, every step narrated; a development
+# program, never installed), then a short tourctl session, command by
+# command. Nothing on the host outside the checkout is changed: the
+# build's library, the demo and tourctl know only build-demo/root/, the simulated status
 # cache and event bus live there too, and the semaphore is removed from
 # /dev/shm at the end.
 set -euo pipefail
@@ -28,6 +29,7 @@ export STATUSCACHE_SIM_DIR=$root/statuscache
 unset EVENTBUS_ADDRESS
 
 tourctl=build-demo/tools/tourctl/tourctl
+demo=build-demo/tools/demo/tour_demo
 say() { printf '\n# %s\n' "$*"; }
 run() {
   echo "\$ tourctl $*"
@@ -36,8 +38,8 @@ run() {
   [ "$rc" -eq 0 ] || echo "(exit status $rc)"
 }
 
-echo "\$ tourctl demo"
-"$tourctl" demo
+echo "\$ tour_demo"
+"$demo"
 
 say "What the demo left: its tour in the catalogue and its recording in storage. Both are removed for the session below."
 run list

@@ -6,7 +6,7 @@
 # architecture: abi/<arch>/librecordedtour.so.1.abi (abidw), which the test
 # abi.baseline compares every build with, and whose version nodes it takes
 # as released. Also the Debian symbols files of the stand-in platform
-# libraries, debian/lib<module>1.symbols, with dpkg-gensymbols (a symbol
+# libraries and of the PTZ head simulator, debian/lib<module>1.symbols, with dpkg-gensymbols (a symbol
 # already listed keeps the version that introduced it, a new one gets the
 # project's version, one no longer exported is dropped); a new stand-in's
 # file is started here. (The symbols file of librecordedtour1 is made from
@@ -38,7 +38,7 @@ abidw --headers-dir include/recordedtour --drop-private-types --no-show-locs \
   --no-corpus-path --no-comp-dir-path "$so" | sed "s|path='$PWD/|path='|" > "$out"
 echo "update-abi: $out from $(git rev-parse --short HEAD 2>/dev/null || echo '?')$(git diff --quiet HEAD 2>/dev/null || echo ' (with local changes)')"
 
-# The stand-in platform libraries, each in its package lib<module>1.
+# The libraries of the simulated platform, each in its package lib<module>1.
 for module in $(debian/platform-modules); do
   symbols=debian/lib${module}1.symbols
   if [ ! -f "$symbols" ]; then

@@ -9,7 +9,9 @@
 # library of that tree and no other. When the tree holds the stand-in
 # platform libraries (a build for the simulated platform), it checks that
 # their headers lie in a folder of their own, <includedir>/tourplatform-sim,
-# and builds and runs platform_consumer.c through their pkg-config modules. In a cross build the suite sets CC,
+# and builds and runs platform_consumer.c through their pkg-config modules,
+# and ptzsim_consumer.c through the PTZ head simulator's. In a cross build
+# the suite sets CC,
 # PKG_CONFIG, PKG_CONFIG_LIBDIR and CMAKE_TOOLCHAIN_FILE to the target's, and
 # the consumers run through $TOUR_TEST_EMULATOR.
 set -euo pipefail
@@ -82,3 +84,10 @@ done
   -o "$work/platform-consumer" $("$pkg_config" --cflags --libs $modules) -Wl,-rpath-link,"$libdir"
 mkdir -p "$work/statuscache"
 (unset EVENTBUS_ADDRESS; STATUSCACHE_SIM_DIR=$work/statuscache "${run[@]}" "$work/platform-consumer")
+
+# The PTZ head simulator, through its own module alone: its header lies
+# beside the stand-ins', and its module brings the event bus with it.
+[ -f "$includedir/tourplatform-sim/ptzsim.h" ] || { echo "missing $includedir/tourplatform-sim/ptzsim.h"; exit 1; }
+"${CC:-gcc}" -std=c99 -Wall -Wextra -pedantic -Werror "$(dirname "$consumer_c")/ptzsim_consumer.c" \
+  -o "$work/ptzsim-consumer" $("$pkg_config" --cflags --libs ptzsim) -Wl,-rpath-link,"$libdir"
+(unset EVENTBUS_ADDRESS; STATUSCACHE_SIM_DIR=$work/statuscache "${run[@]}" "$work/ptzsim-consumer")

@@ -23,7 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <statuscache_sim.h>
+#include <ptzsim.h>
 
 #include <string>
 
@@ -94,17 +94,15 @@ void check_host_definitions_in_place() {
 /* Polling: the position as published, and elapsed_ms measured from the
  * caller's monotonic stamp. */
 void check_polling() {
-  void *cache = dlopen(TOUR_STATUSCACHE_SONAME, RTLD_NOW);
-  auto set_values = cache != nullptr ? reinterpret_cast<decltype(&sc_sim_set_values)>(
-                                           dlsym(cache, "sc_sim_set_values"))
-                                     : nullptr;
-  if (set_values == nullptr) {
-    expect(false, std::string("the stand-in status cache: ") + dlerror());
+  void *sim = dlopen(PTZSIM_SONAME, RTLD_NOW);
+  auto publish = sim != nullptr ? reinterpret_cast<decltype(&ptzsim_publish_position)>(
+                                      dlsym(sim, "ptzsim_publish_position"))
+                                : nullptr;
+  if (publish == nullptr) {
+    expect(false, std::string("the PTZ head simulator: ") + dlerror());
     return;
   }
-  const sc_sim_value values[] = {
-      {"PAN_MECH_STEPS", 1200}, {"TILT_MECH_STEPS", -350}, {"ZOOM_QELVA", 4000}};
-  expect(set_values("PTZ_POSITION_IS0", values, 3) == 0, "the position is published");
+  expect(publish(0, 1200, -350, 4000) == 0, "the position is published");
   struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   RecordedTourPosition p = {0, 0, 0, 0};

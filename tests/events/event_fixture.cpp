@@ -41,28 +41,18 @@ void record_move(gpointer user_data, gboolean is_moving) {
   add({"move", user_data, is_moving, ""});
 }
 
-void publish(const Pairs &pairs) {
-  Event *e = event_new();
-  for (const auto &[name, value] : pairs)
-    event_set_value(e, name.c_str(), value.c_str());
-  event_publish(e);
-  eventbus_flush();
+void publish(Event *event) { ptzsim_publish_event(event); }
+
+Event *preset_event(const char *topic2, const char *on_preset, const char *token) {
+  return ptzsim_preset_event_new(topic2, on_preset, token);
 }
 
-Pairs preset_event(const std::string &topic2, const std::string &on_preset,
-                   const std::string &token) {
-  return {{"topic0", "PTZController"}, {"topic1", "PTZPresets"}, {"topic2", topic2},
-          {"on_preset", on_preset},     {"PresetToken", token}};
+Event *move_event(const char *topic2, const char *is_moving) {
+  return ptzsim_move_event_new(topic2, is_moving);
 }
 
-Pairs move_event(const std::string &topic2, const std::string &is_moving) {
-  return {{"topic0", "PTZController"}, {"topic1", "Move"}, {"topic2", topic2},
-          {"is_moving", is_moving}};
-}
-
-Pairs owner_event(const std::string &owner, const std::string &token) {
-  return {{"topic0", "PTZController"}, {"topic1", "ControlQueue"}, {"queue_owner", owner},
-          {"PTZConfigurationToken", token}};
+Event *owner_event(const char *owner, const char *token) {
+  return ptzsim_owner_event_new(token, owner);
 }
 
 std::vector<std::string> bus_calls(const std::function<void()> &fn) {

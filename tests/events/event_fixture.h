@@ -2,24 +2,22 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* Support for the tests of the event subscriptions: a recorder of callback
- * calls, publishing through the simulated bus, and a fixture that leaves the
- * subscriptions and the bus as it found them and checks that every delivered
- * event was freed exactly once. */
+ * calls, the PTZ events of the head simulator published on the simulated
+ * bus, and a fixture that leaves the subscriptions and the bus as it found
+ * them and checks that every delivered event was freed exactly once. */
 #pragma once
 
 #include <eventbus_sim.h>
 #include <gtest/gtest.h>
+#include <ptzsim.h>
 
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "recordedtour/events.h"
 
 namespace tour_test {
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct CallbackCall {
   std::string kind; /* "owner", "preset" or "move" */
@@ -38,13 +36,14 @@ void record_owner(gpointer user_data, gint32 token, const gchar *owner);
 void record_preset(gpointer user_data, gint32 on_preset);
 void record_move(gpointer user_data, gboolean is_moving);
 
-/* Publishes an event of these pairs and waits until this process's
+/* Publishes event, taking it over, and waits until this process's
  * subscriptions have handled it. */
-void publish(const Pairs &pairs);
-Pairs preset_event(const std::string &topic2, const std::string &on_preset,
-                   const std::string &token = "5");
-Pairs move_event(const std::string &topic2, const std::string &is_moving);
-Pairs owner_event(const std::string &owner, const std::string &token);
+void publish(Event *event);
+/* The simulator's PTZ events with these texts (ptzsim.h); a NULL text leaves
+ * its value out. */
+Event *preset_event(const char *topic2, const char *on_preset, const char *token = "5");
+Event *move_event(const char *topic2, const char *is_moving);
+Event *owner_event(const char *owner, const char *token);
 
 /* The bus's record of calls while fn runs, with the id of each subscription
  * written as "#1", "#2" in the order the ids first appear, so that expected

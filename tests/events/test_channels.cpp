@@ -20,13 +20,13 @@ struct Family {
   void (*enable)(ValueCallback, gpointer, gint32);
   void (*disable)(gint32);
   ValueCallback record;
-  Pairs (*event)(const std::string &topic2); /* a routable event, value 1 */
+  Event *(*event)(const char *topic2); /* a routable event, value 1; NULL: no topic2 */
 };
 
 void PrintTo(const Family &f, std::ostream *out) { *out << f.kind; }
 
-Pairs preset_1(const std::string &topic2) { return preset_event(topic2, "1"); }
-Pairs move_1(const std::string &topic2) { return move_event(topic2, "1"); }
+Event *preset_1(const char *topic2) { return preset_event(topic2, "1"); }
+Event *move_1(const char *topic2) { return move_event(topic2, "1"); }
 
 const Family families[] = {
     {"preset", "preset_at_position", "preset_events_init", "preset_events_cleanup",
@@ -124,7 +124,7 @@ TEST_P(EventsChannels, OneCallPerEvent) {
     for (const auto &[topic2, channel] : events) {
       clear_calls();
       EventBusStats before = bus_stats();
-      publish(f.event(topic2));
+      publish(f.event(topic2.c_str()));
       EventBusStats after = bus_stats();
       std::vector<CallbackCall> expected;
       if (channel != 0)
@@ -201,8 +201,7 @@ TEST_P(EventsChannels, SecondTableInitialisationKeepsTheEntries) {
  * none and reaches no handler. */
 TEST_P(EventsChannels, EventWithoutChannelCallsNothing) {
   enable(3);
-  Pairs no_topic2 = f.event("Channel_3");
-  no_topic2.erase(no_topic2.begin() + 2);
+  Event *no_topic2 = f.event(nullptr);
   EventBusStats before = bus_stats();
   EXPECT_EQ(bus_calls([&] { publish(no_topic2); }), Lines{});
   EXPECT_EQ(bus_stats().delivered - before.delivered, 0u);
@@ -276,13 +275,11 @@ TEST_F(EventsFamilies, PresetValuesAndTokens) {
 TEST_F(EventsFamilies, PresetEventNeedsAllThreeValuesInOrder) {
   int ud = 0;
   preset_events_init(record_preset, &ud, 3);
-  Pairs no_token = preset_event("Channel_3", "1");
-  no_token.pop_back();
+  Event *no_token = preset_event("Channel_3", "1", nullptr);
   EXPECT_EQ(bus_calls([&] { publish(no_token); }),
             (Lines{"get_index topic2 -> 2", "get_index on_preset -> 3",
                    "get_index PresetToken -> -1", "event_free"}));
-  Pairs no_value = preset_event("Channel_3", "1");
-  no_value.erase(no_value.begin() + 3);
+  Event *no_value = preset_event("Channel_3", nullptr);
   EXPECT_EQ(bus_calls([&] { publish(no_value); }),
             (Lines{"get_index topic2 -> 2", "get_index on_preset -> -1", "event_free"}));
   EXPECT_EQ(calls(), std::vector<CallbackCall>{});
@@ -304,8 +301,7 @@ TEST_F(EventsFamilies, MovementValues) {
     publish(move_event("Channel_3", c.is_moving));
     EXPECT_EQ(calls(), (std::vector<CallbackCall>{{"move", &ud, c.value, ""}})) << c.is_moving;
   }
-  Pairs no_value = move_event("Channel_3", "1");
-  no_value.pop_back();
+  Event *no_value = move_event("Channel_3", nullptr);
   EXPECT_EQ(bus_calls([&] { publish(no_value); }),
             (Lines{"get_index topic2 -> 2", "get_index is_moving -> -1", "event_free"}));
 }

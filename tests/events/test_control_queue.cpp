@@ -46,11 +46,9 @@ TEST_F(EventsControlQueue, NullUserDataIsHandedOn) {
 
 TEST_F(EventsControlQueue, EventsWithoutBothValuesOrOfAnotherTopicCallNothing) {
   control_queue_events_init(record_owner, nullptr);
-  const Pairs topic = {{"topic0", "PTZController"}, {"topic1", "ControlQueue"}};
-  Pairs no_token = topic, no_owner = topic, other_topic = owner_event("a", "1");
-  no_token.push_back({"queue_owner", "a"});
-  no_owner.push_back({"PTZConfigurationToken", "1"});
-  other_topic[1].second = "Move";
+  Event *no_token = owner_event("a", nullptr), *no_owner = owner_event(nullptr, "1"),
+        *other_topic = owner_event("a", "1");
+  event_set_value(other_topic, PTZSIM_TOPIC1, PTZSIM_MOVE);
   /* Both values are asked for in order, and the event is freed on every
    * path. */
   EXPECT_EQ(bus_calls([&] { publish(no_token); }),

@@ -104,12 +104,7 @@ Latch *latch;
 
 void note_waiting() { latch->set(&Latch::waiting); }
 
-void publish_async(const Pairs &pairs) {
-  Event *e = event_new();
-  for (const auto &[name, value] : pairs)
-    event_set_value(e, name.c_str(), value.c_str());
-  event_publish(e);
-}
+void publish_async(Event *event) { event_publish(event); }
 
 /* Callbacks held by the latch, after doing to their own subscription what
  * the name says. */

@@ -67,14 +67,11 @@ void toggle(int first, int last, const std::atomic<bool> &stop) {
 void publish_many(unsigned seed, int count) {
   for (int i = 0; i < count; i++) {
     int c = 1 + (int)((seed + (unsigned)i * 7u) % IMAGE_SOURCES);
-    std::string name = "Channel_" + std::to_string(c);
-    Pairs pairs = i % 3 == 0   ? preset_event(name, std::to_string(c), "0")
+    char name[PTZSIM_NAME_SIZE];
+    ptzsim_channel_name(name, c);
+    event_publish(i % 3 == 0   ? preset_event(name, std::to_string(c).c_str(), "0")
                   : i % 3 == 1 ? move_event(name, "1")
-                               : owner_event("stress", "1");
-    Event *e = event_new();
-    for (const auto &[k, v] : pairs)
-      event_set_value(e, k.c_str(), v.c_str());
-    event_publish(e);
+                               : owner_event("stress", "1"));
   }
 }
 

@@ -11,8 +11,9 @@
 # stand-ins' headers lie in a folder of their own, a C consumer builds
 # against the unpacked tree (of 1.0 and of 1.1) through pkg-config and find_package and runs
 # with the unpacked libraries (and a simulator through the stand-ins'
-# modules), and the unpacked tourctl runs, with its manual page and bash
-# completion.
+# modules, and one through the PTZ head simulator's), and the unpacked
+# tourctl runs, with its manual page and bash completion, and lists no
+# command it cannot run there.
 set -euo pipefail
 debs=$(realpath "$1") abi_tests=$(realpath "$2")
 root=$(mktemp -d "${TMPDIR:-/tmp}/tour-debroot-XXXXXX")
@@ -45,7 +46,8 @@ has_symbols() {
 modules=$(dpkg-deb --fsys-tarfile "$(deb_of librecordedtour-dev)" \
   | tar -xOf - "./usr/lib/$ma/pkgconfig/recordedtour.pc" | sed -n 's/^Requires.private://p')
 [ -n "$modules" ] || fail "recordedtour.pc names no platform module"
-packages=(librecordedtour1 librecordedtour-dev librecordedtour-doc libtourplatform-sim-dev tourctl)
+packages=(librecordedtour1 librecordedtour-dev librecordedtour-doc libtourplatform-sim-dev tourctl
+  libptzsim1)
 for m in $modules; do packages+=("lib${m}1"); done
 for p in "${packages[@]}"; do
   deb=$(deb_of "$p")
@@ -63,8 +65,11 @@ has librecordedtour-dev "usr/include/recordedtour/version\.h"
 has librecordedtour-dev "usr/lib/$ma/pkgconfig/recordedtour\.pc"
 has librecordedtour-dev "usr/lib/$ma/cmake/RecordedTour/RecordedTourConfig\.cmake"
 has_symbols librecordedtour1
-for m in $modules; do
-  # One runtime package per soname, holding that library and nothing else.
+# A library of the simulated platform: one runtime package per soname,
+# holding that library and nothing else, with its development files in
+# libtourplatform-sim-dev.
+sim_library() {
+  local m=$1 soname others
   soname=$(readelf -d "$root/usr/lib/$ma/lib$m.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$soname" = "lib$m.so.1" ] || fail "lib$m has the soname '$soname'"
   has "lib${m}1" "usr/lib/$ma/lib$m\.so\.1\.0\.0"
@@ -74,15 +79,23 @@ for m in $modules; do
   has_symbols "lib${m}1"
   has libtourplatform-sim-dev "usr/lib/$ma/lib$m\.so"
   has libtourplatform-sim-dev "usr/lib/$ma/pkgconfig/$m\.pc"
-  depends_on librecordedtour1 "lib${m}1"
   depends_on libtourplatform-sim-dev "lib${m}1"
+}
+for m in $modules; do
+  sim_library "$m"
+  depends_on librecordedtour1 "lib${m}1"
 done
+# The PTZ head simulator, which tourctl uses and the library never does.
+sim_library ptzsim
+depends_on tourctl libptzsim1
+! dpkg-deb -f "$(deb_of librecordedtour1)" Depends | grep -q libptzsim \
+  || fail "librecordedtour1 depends on the PTZ head simulator"
 # Their headers, with the platform's generic names, in a folder of their own
-# (build_consumers.sh below builds a program of them through pkg-config).
-for h in eventbus.h eventbus_sim.h statuscache.h statuscache_sim.h; do
+# (build_consumers.sh below builds programs of them through pkg-config).
+for h in eventbus.h eventbus_sim.h statuscache.h statuscache_sim.h ptzsim.h; do
   has libtourplatform-sim-dev "usr/include/tourplatform-sim/$h"
 done
-echo "platform modules, each in its package lib<module>1:" $modules
+echo "platform modules, each in its package lib<module>1:" $modules "(and libptzsim1)"
 # The event bus's link to other processes is a module of its own, opened only
 # when EVENTBUS_ADDRESS is set.
 has libeventbus1 "usr/lib/$ma/eventbus1/dbus-link\.so"
@@ -135,6 +148,12 @@ grep -q "${version%-*}" <<< "$out" || fail "tourctl --version says '$out', the p
 echo "tourctl --version: $out"
 out=$("$root/usr/bin/tourctl" --help) || fail "tourctl --help failed: $out"
 grep -qi 'usage' <<< "$out" || fail "tourctl --help shows no usage: $out"
+# The demo is a development program, not a command of the packaged tool,
+# and in no package.
+! grep -q '^  demo ' <<< "$out" || fail "the packaged tourctl lists the demo: $out"
+for p in "${packages[@]}"; do
+  ! contents "$p" | grep -q 'tour_demo' || fail "$p ships the demo"
+done
 echo "tourctl --help: $(wc -l <<< "$out") lines"
 zcat "$root/usr/share/man/man1/tourctl.1.gz" | grep -qi '^\.TH "\{0,1\}tourctl"\{0,1\} "\{0,1\}1' \
   || fail "tourctl.1.gz is no manual page tourctl(1)"

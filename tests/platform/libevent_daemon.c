@@ -10,8 +10,8 @@
  * Built twice: linked with libevent ahead of the stand-in bus (a daemon that
  * links both), and linked with libevent alone, the library then opening the
  * stand-in on its own. The events are published in this process, from a
- * libevent timer, through the stand-in's simulator functions. Exit status 0
- * when every check holds. */
+ * libevent timer, through the PTZ head simulator, which builds them without
+ * libevent's names. Exit status 0 when every check holds. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -65,8 +65,8 @@ static void publish_rounds(evutil_socket_t fd, short what, void *arg) {
   for (int round = 0; round < ROUNDS; round++)
     for (int channel = 1; channel <= CHANNELS + 1; channel++) {
       snprintf(value, sizeof value, "%d", preset_value(channel, round));
-      standin_bus_publish("PTZPresets", channel, "on_preset", value);
-      standin_bus_publish("Move", channel, "is_moving", moving_value(channel) ? "1" : "0");
+      standin_bus_publish_preset(channel, value);
+      standin_bus_publish_move(channel, moving_value(channel) ? "1" : "0");
     }
   standin_bus_flush();
 }

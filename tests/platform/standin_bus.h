@@ -1,23 +1,24 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-/* The simulator side of the stand-in event bus, for a program that also
- * links libevent (which has an event_new of its own): built with
- * STANDIN_BUS_LINKED for a program linked with the stand-in, which calls its
- * functions directly, else each is taken from the stand-in by its soname,
- * once the library has loaded it. */
+/* The PTZ head simulator and the stand-in event bus, for a program that also
+ * links libevent (which has an event_new and an event_free of its own):
+ * built with STANDIN_BUS_LINKED for a program linked with the stand-in and
+ * the simulator, which calls their functions directly, else each is taken
+ * by its soname, once the library has loaded the stand-in (the simulator,
+ * which needs it, is opened then). */
 #ifndef TOUR_STANDIN_BUS_H
 #define TOUR_STANDIN_BUS_H
 
 #include <glib.h>
 
-/* 0 when the stand-in is there with every function below, else -1
- * (printed). */
+/* 0 when the stand-in is there and the simulator opens, with every function
+ * below, else -1 (printed). */
 int standin_bus_open(const char *soname);
-/* Publishes a PTZ event of family topic1 ("PTZPresets" or "Move") on channel
- * "Channel_<channel>" with name = value and PresetToken = 3 (which the
- * movement handler does not read). */
-void standin_bus_publish(const char *topic1, int channel, const char *name, const char *value);
+/* Publishes a preset event of channel with on_preset = value and
+ * PresetToken = 3, or a movement event with is_moving = value. */
+void standin_bus_publish_preset(int channel, const char *value);
+void standin_bus_publish_move(int channel, const char *value);
 /* Waits until this process's subscriptions have handled every event. */
 void standin_bus_flush(void);
 

@@ -6,20 +6,19 @@
  * subscription the event bus (without GIO), and both then work as linked.
  *
  * This program links neither stand-in; it finds them through its run path,
- * as the library does. Each case needs a process of its own, which ctest
+ * as the library does, and the PTZ head simulator too, which it opens only
+ * once both are open. Each case needs a process of its own, which ctest
  * gives it: what a process has opened stays open. */
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <statuscache_sim.h>
-#include <eventbus_sim.h>
+#include <ptzsim.h>
 
 #include <string>
 
 #include "cgi_request.h"
 #include "harness/sandbox.h"
-#include "platform/sonames.h"
 #include "process_maps.h"
 #include "recordedtour/recordedtour.h"
 
@@ -32,16 +31,6 @@ void expect_no_platform_mapped() {
   EXPECT_EQ(process_maps_has("libeventbus"), 0);
   EXPECT_EQ(process_maps_has("libgio-2.0"), 0);
   EXPECT_EQ(process_maps_has("dbus-link"), 0);
-}
-
-/* A function of a stand-in that this process has opened already. */
-template <class F> F opened(const char *soname, const char *name) {
-  void *handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr)
-    return nullptr;
-  void *f = dlsym(handle, name);
-  dlclose(handle);
-  return reinterpret_cast<F>(f);
 }
 
 TEST_F(SandboxTest, CgiRequestMapsNoPlatformLibrary) {
@@ -75,36 +64,32 @@ TEST_F(SandboxTest, FirstPollAndFirstSubscriptionOpenTheStandIns) {
   EXPECT_EQ(poll_status_cache(&position, nullptr, 0, nullptr, 0, 7), -1); /* not published */
   EXPECT_EQ(process_maps_has("libstatuscache"), 1);
   EXPECT_EQ(process_maps_has("libeventbus"), 0);
-  auto set_values = opened<decltype(&sc_sim_set_values)>(tour_platform_statuscache_soname(),
-                                                         "sc_sim_set_values");
-  ASSERT_NE(set_values, nullptr);
-  const sc_sim_value values[] = {
-      {"PAN_MECH_STEPS", 1200}, {"TILT_MECH_STEPS", -350}, {"ZOOM_QELVA", 4000}};
-  ASSERT_EQ(set_values("PTZ_POSITION_IS7", values, 3), 0);
-  ASSERT_EQ(poll_status_cache(&position, nullptr, 0, nullptr, 0, 7), 0);
-  EXPECT_EQ(position.pan, 1200);
-  EXPECT_EQ(position.tilt, -350);
-  EXPECT_EQ(position.zoom, 4000);
-
   control_queue_events_init(on_owner, nullptr);
   EXPECT_EQ(process_maps_has("libeventbus"), 1);
   EXPECT_EQ(process_maps_has("libgio-2.0"), 0);
   EXPECT_EQ(process_maps_has("dbus-link"), 0);
-  auto make = opened<decltype(&event_new_with_values)>(tour_platform_eventbus_soname(),
-                                                       "event_new_with_values");
-  auto publish = opened<decltype(&event_publish)>(tour_platform_eventbus_soname(), "event_publish");
-  auto flush = opened<decltype(&eventbus_flush)>(tour_platform_eventbus_soname(), "eventbus_flush");
-  ASSERT_TRUE(make != nullptr && publish != nullptr && flush != nullptr);
-  publish(make("topic0", "PTZController", "topic1", "ControlQueue", "queue_owner", "ui",
-               "PTZConfigurationToken", "12", nullptr));
-  flush();
+
+  /* Both work as linked: the PTZ head simulator, opened now, publishes into
+   * the stand-ins that the library opened. */
+  void *sim = dlopen(PTZSIM_SONAME, RTLD_NOW);
+  ASSERT_NE(sim, nullptr) << dlerror();
+  auto publish_position = reinterpret_cast<decltype(&ptzsim_publish_position)>(
+      dlsym(sim, "ptzsim_publish_position"));
+  auto publish_owner =
+      reinterpret_cast<decltype(&ptzsim_publish_owner)>(dlsym(sim, "ptzsim_publish_owner"));
+  ASSERT_TRUE(publish_position != nullptr && publish_owner != nullptr);
+  ASSERT_EQ(publish_position(7, 1200, -350, 4000), 0);
+  ASSERT_EQ(poll_status_cache(&position, nullptr, 0, nullptr, 0, 7), 0);
+  EXPECT_EQ(position.pan, 1200);
+  EXPECT_EQ(position.tilt, -350);
+  EXPECT_EQ(position.zoom, 4000);
+  publish_owner(12, "ui");
   EXPECT_EQ(owner_calls, 1);
   EXPECT_EQ(owner_token, 12);
   control_queue_events_cleanup();
-  publish(make("topic0", "PTZController", "topic1", "ControlQueue", "queue_owner", "ui",
-               "PTZConfigurationToken", "13", nullptr));
-  flush();
+  publish_owner(13, "ui");
   EXPECT_EQ(owner_calls, 1);
+  dlclose(sim);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
-#include <statuscache_sim.h>
+#include <ptzsim.h>
 
 #include "fake_platform.h"
 #include "harness/sandbox.h"
@@ -73,12 +73,14 @@ TEST_F(SandboxTest, ALibraryOpenedGloballyLaterIsPassedOver) {
   EXPECT_EQ(poll_status_cache(&p, nullptr, 0, nullptr, 0, 3), -1); /* not published */
   void *cache = dlopen(tour_platform_statuscache_soname(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(cache, nullptr) << "the first poll opens the stand-in";
-  auto set_values =
-      reinterpret_cast<decltype(&sc_sim_set_values)>(dlsym(cache, "sc_sim_set_values"));
-  ASSERT_NE(set_values, nullptr);
-  const sc_sim_value values[] = {
-      {"PAN_MECH_STEPS", 1200}, {"TILT_MECH_STEPS", -350}, {"ZOOM_QELVA", 4000}};
-  ASSERT_EQ(set_values("PTZ_POSITION_IS3", values, 3), 0);
+  dlclose(cache);
+  /* The PTZ head simulator publishes into the stand-in. */
+  void *sim = dlopen(PTZSIM_SONAME, RTLD_NOW);
+  ASSERT_NE(sim, nullptr) << dlerror();
+  auto publish = reinterpret_cast<decltype(&ptzsim_publish_position)>(
+      dlsym(sim, "ptzsim_publish_position"));
+  ASSERT_NE(publish, nullptr);
+  ASSERT_EQ(publish(3, 1200, -350, 4000), 0);
   ASSERT_EQ(poll_status_cache(&p, nullptr, 0, nullptr, 0, 3), 0);
   EXPECT_EQ(p.pan, 1200);
   EXPECT_EQ(p.zoom, 4000);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <ptzsim.h>
 #include <statuscache_sim.h>
 
 #include "fake_time.h"
@@ -21,14 +22,14 @@ using tour_test::log_count;
 
 constexpr RecordedTourPosition UNTOUCHED = {111, 222, 333, 444};
 
+/* Head index's group, as the simulated PTZ control publishes it. */
 std::string group_of(guint32 index) {
-  return "PTZ_POSITION_IS" + std::to_string(index);
+  char group[PTZSIM_NAME_SIZE];
+  return ptzsim_position_group(group, index);
 }
 
 void publish(guint32 index, gint32 pan, gint32 tilt, gint32 zoom) {
-  const sc_sim_value v[] = {
-      {"PAN_MECH_STEPS", pan}, {"TILT_MECH_STEPS", tilt}, {"ZOOM_QELVA", zoom}};
-  ASSERT_EQ(sc_sim_set_values(group_of(index).c_str(), v, 3), 0);
+  ASSERT_EQ(ptzsim_publish_position(index, pan, tilt, zoom), 0);
 }
 
 std::vector<gulong> sleeps() {
@@ -62,7 +63,7 @@ protected:
   }
   /* Makes the next `reads` polls of head 0 deliver `deliver` entries. */
   void fail_reads(unsigned reads, int deliver = 0) {
-    ASSERT_EQ(sc_sim_short_reads(group_of(0).c_str(), reads, deliver), 0);
+    ASSERT_EQ(ptzsim_short_reads(0, reads, deliver), 0);
   }
   RecordedTourPosition pos = UNTOUCHED;
 };
@@ -113,7 +114,7 @@ TEST_F(PositionPoll, RetriesOnTheCallersScheduleAndGivesUp) {
     SCOPED_TRACE(c.what);
     fake_time_reset();
     tour_test::clear_log();
-    ASSERT_EQ(sc_sim_remove_group(group_of(0).c_str()), 0);
+    ASSERT_EQ(ptzsim_remove_position(0), 0);
     publish(0, 1, 2, 3);
     fail_reads(c.failing_reads);
     pos = UNTOUCHED;

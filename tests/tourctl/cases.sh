@@ -627,6 +627,7 @@ help)
 0 | get --help     | ^usage: tourctl get SLOT KEY\n  print one value of a slot\n  KEY: one of name, status, id, camera, loopdelay\nexit status | -
 2 |                | -  | =tourctl: no command given (try tourctl --help)
 2 | frobnicate     | -  | =tourctl: unknown command 'frobnicate' (try tourctl --help)
+2 | demo           | -  | =tourctl: unknown command 'demo' (try tourctl --help)
 0 | init --help    | =usage: tourctl init [--force]\n  write a fresh catalogue of ten free slots (--force: even over tours)\nexit status: 0 success, 1 the operation failed or was refused, 2 the command line was wrong | -
 0 | set 3 --help   | ^usage: tourctl set SLOT KEY VALUE \[--force\]\n | -
 0 | recording --help | ^usage: tourctl recording ls\n.*usage: tourctl recording export N FILE\n.*usage: tourctl recording rm N\n.*exit status | -
@@ -647,9 +648,6 @@ help)
 2 | events watch --count 0    | - | =tourctl: --count '0' is out of range (1 to 2147483647)
 2 | events watch --count      | - | =tourctl: events watch: option --count needs a value (try tourctl events watch --help)
 2 | events watch --all        | - | =tourctl: events watch: unexpected argument '--all' (try tourctl events watch --help)
-2 | demo --seconds 61         | - | =tourctl: --seconds '61' is out of range (1 to 60)
-2 | demo --rate x             | - | =tourctl: --rate 'x' is not a whole number
-2 | demo --name $'a\e[2Jb c'  | - | =tourctl: --name must be one word of 1 to 31 characters
 TABLE
   if grep -q '^sim_' <<<"$(tr ' ' '_' <<<"$commands")"; then
     run_table <<'TABLE'

@@ -58,7 +58,7 @@ completion)
   # Rows: the command line, with ~ at the cursor | words expected among the
   # completions | words that must not be offered (each at most once).
   table=$(cat <<'TABLE'
-tourctl ~               | init check list show create delete get set unlock recording respond position status events sim demo --help --version |
+tourctl ~               | init check list show create delete get set unlock recording respond position status events sim --help --version | demo
 tourctl re~             | recording respond | init list
 tourctl recording ~     | ls export import rm --help | list
 tourctl respond ~       | list record success schema error | ls
@@ -79,7 +79,6 @@ tourctl set 3 ~         | name status id camera loopdelay |
 tourctl set 3 name x --~ | --force --help |
 tourctl status 3 ~      | stopped playing recording |
 tourctl position --~    | --index |
-tourctl demo --~        | --seconds --rate --name |
 TABLE
 )
   check_completions() {

@@ -2,63 +2,9 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* The sandboxed build of tourctl, for its tests only: the same commands,
- * linked with the library's objects, whose paths and semaphore name this file
- * sets through the library's test seam from the environment; tourctl then
- * asks the library for them as the shipped tool does. The shipped tourctl
- * has no such file and reads no environment. Library messages go to
- * stderr as "log <priority>: <text>", never to the host's log. */
-#include <stdarg.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <syslog.h>
-#include <unistd.h>
-
+ * linked with the library's objects and tests/harness/tool_sandbox.c, which
+ * sets the library's paths and semaphore name from the environment and
+ * prints its log lines on stderr. tourctl finds its paths where the library
+ * has them. The shipped tourctl has no such file and reads no environment. */
 #include "base/paths.h"
 
-static const char *required(const char *name) {
-  const char *value = getenv(name);
-  if (value == NULL || value[0] == '\0') {
-    fprintf(stderr, "tourctl-sandboxed: %s is not set; refusing to run on the "
-            "real catalogue\n", name);
-    _exit(99);
-  }
-  return value;
-}
-
-__attribute__((constructor)) static void sandbox_paths(void) {
-  tour_paths_override(required("TOURCTL_SANDBOX_ETC_DIR"),
-                      required("TOURCTL_SANDBOX_TMP_DIR"),
-                      required("TOURCTL_SANDBOX_SEM"));
-}
-
-void openlog(const char *ident, int option, int facility) {
-  (void)ident;
-  (void)option;
-  (void)facility;
-}
-
-void vsyslog(int priority, const char *format, va_list ap) {
-  fprintf(stderr, "log %d: ", LOG_PRI(priority));
-  vfprintf(stderr, format, ap);
-  fputc('\n', stderr);
-}
-
-void syslog(int priority, const char *format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  vsyslog(priority, format, ap);
-  va_end(ap);
-}
-
-void __vsyslog_chk(int priority, int flag, const char *format, va_list ap) {
-  (void)flag;
-  vsyslog(priority, format, ap);
-}
-
-void __syslog_chk(int priority, int flag, const char *format, ...) {
-  va_list ap;
-  (void)flag;
-  va_start(ap, format);
-  vsyslog(priority, format, ap);
-  va_end(ap);
-}

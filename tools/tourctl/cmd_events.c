@@ -2,8 +2,8 @@
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
 /* tourctl events watch: the PTZ events as the library's callbacks see them;
- * tourctl sim event: publishes one on the simulated event bus (development
- * builds). */
+ * tourctl sim event: publishes one on the simulated event bus through the
+ * PTZ head simulator (development builds). */
 #include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -20,6 +20,7 @@
 
 #ifdef TOURCTL_SIM_PLATFORM
 #include <eventbus_sim.h>
+#include <ptzsim.h>
 #endif
 
 static pthread_mutex_t watch_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -133,7 +134,7 @@ static int cmd_watch(int argc, char **argv) {
 
 static int cmd_sim_event(int argc, char **argv) {
   int channel = 0;
-  char topic2[32];
+  char topic2[PTZSIM_NAME_SIZE];
   Event *event = NULL;
   const char *kind = argc > 1 ? argv[1] : "";
   /* The words after the kind: owner TOKEN OWNER, preset CHANNEL ON_PRESET
@@ -153,28 +154,20 @@ static int cmd_sim_event(int argc, char **argv) {
                                : preset ? "CHANNEL ON_PRESET [TOKEN]"
                                         : "CHANNEL IS_MOVING");
   if (owner) {
-    event = event_new_with_values("topic0", "PTZController", "topic1", "ControlQueue",
-                                  "queue_owner", argv[3], "PTZConfigurationToken", argv[2],
-                                  NULL);
+    event = ptzsim_owner_event_new(argv[2], argv[3]);
   } else {
     if (tourctl_parse_number("CHANNEL", argv[2], G_MININT32, G_MAXINT32, &channel) !=
         TOURCTL_OK)
       return TOURCTL_USAGE;
-    snprintf(topic2, sizeof topic2, "Channel_%d", channel);
-    if (preset)
-      event = event_new_with_values("topic0", "PTZController", "topic1", "PTZPresets",
-                                    "topic2", topic2, "on_preset", argv[3], "PresetToken",
-                                    argc == 5 ? argv[4] : "0", NULL);
-    else
-      event = event_new_with_values("topic0", "PTZController", "topic1", "Move", "topic2",
-                                    topic2, "is_moving", argv[3], NULL);
+    ptzsim_channel_name(topic2, channel);
+    event = preset ? ptzsim_preset_event_new(topic2, argv[3], argc == 5 ? argv[4] : "0")
+                   : ptzsim_move_event_new(topic2, argv[3]);
   }
   if (event == NULL)
     return tourctl_fail(TOURCTL_FAILED, "cannot make the event");
   if (eventbus_sim_address() == NULL)
     fprintf(stderr, "tourctl: EVENTBUS_ADDRESS is not set: the event stays in this process\n");
-  event_publish(event);
-  eventbus_flush();
+  ptzsim_publish_event(event);
   return TOURCTL_OK;
 }
 #endif

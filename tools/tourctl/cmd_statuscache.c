@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-/* tourctl sim ...: publishing into the simulated status cache, in builds for
- * the simulated platform. */
+/* tourctl sim ...: publishing a PTZ head's position into the simulated
+ * status cache through the PTZ head simulator, in builds for the simulated
+ * platform. */
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,11 +13,7 @@
 #include "tourctl.h"
 
 #ifdef TOURCTL_SIM_PLATFORM
-#include <statuscache_sim.h>
-
-static void group_name(char *out, size_t size, unsigned index) {
-  snprintf(out, size, "PTZ_POSITION_IS%u", index);
-}
+#include <ptzsim.h>
 
 static int run_sim_position(int argc, char **argv) {
   static const char *const what[] = {"PAN", "TILT", "ZOOM"};
@@ -29,12 +26,9 @@ static int run_sim_position(int argc, char **argv) {
     if (tourctl_parse_number(what[i], words[i], G_MININT32, G_MAXINT32, &values[i]) !=
         TOURCTL_OK)
       return TOURCTL_USAGE;
-  const sc_sim_value position[] = {{"PAN_MECH_STEPS", values[0]},
-                                   {"TILT_MECH_STEPS", values[1]},
-                                   {"ZOOM_QELVA", values[2]}};
-  char group[32];
-  group_name(group, sizeof group, index);
-  if (sc_sim_set_values(group, position, 3) != 0)
+  char group[PTZSIM_NAME_SIZE];
+  ptzsim_position_group(group, index);
+  if (ptzsim_publish_position(index, values[0], values[1], values[2]) != 0)
     return tourctl_fail(TOURCTL_FAILED, "cannot publish %s: %s", group,
                         strerror(errno));
   printf("%s: pan %d tilt %d zoom %d\n", group, values[0], values[1], values[2]);
@@ -50,9 +44,9 @@ static int run_sim_short_reads(int argc, char **argv) {
       tourctl_parse_number("DELIVER", words[1], G_MININT32, G_MAXINT32, &deliver) !=
           TOURCTL_OK)
     return TOURCTL_USAGE;
-  char group[32];
-  group_name(group, sizeof group, index);
-  if (sc_sim_short_reads(group, (unsigned)reads, deliver) != 0)
+  char group[PTZSIM_NAME_SIZE];
+  ptzsim_position_group(group, index);
+  if (ptzsim_short_reads(index, (unsigned)reads, deliver) != 0)
     return tourctl_fail(TOURCTL_FAILED, "cannot schedule reads of %s: %s", group,
                         errno == ENOENT ? "no position published" : strerror(errno));
   printf("%s: the next %d reads deliver %d entries\n", group, reads, deliver);

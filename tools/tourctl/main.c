@@ -22,7 +22,6 @@ static const struct tourctl_command *const tables[] = {
     tourctl_recording_commands,
     tourctl_cgi_commands,
     tourctl_events_commands,
-    tourctl_demo_commands,
 };
 
 #define EXIT_CODES                                                             \

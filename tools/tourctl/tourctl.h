@@ -28,7 +28,6 @@ extern const struct tourctl_command tourctl_statuscache_commands[];
 extern const struct tourctl_command tourctl_recording_commands[];
 extern const struct tourctl_command tourctl_cgi_commands[];
 extern const struct tourctl_command tourctl_events_commands[];
-extern const struct tourctl_command tourctl_demo_commands[];
 
 /* The arguments of a command on one PTZ head: exactly n_words words (into
  * words[]) and an optional "--index N" (into *index, default 0). TOURCTL_OK,

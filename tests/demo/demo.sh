@@ -2,20 +2,21 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # SPDX-FileCopyrightText: 2026 librecordedtour developers
 
-# tourctl demo on the sandboxed build: the whole road runs and says what it
-# did, and what it says is what is on disk. Each step's key line is asserted,
-# the stored recording is decoded and compared with the played positions, the
-# list response goes through xmllint, and a second run finds the catalogue of
-# the first. Nothing here depends on how long a step takes.
+# The narrated demo on its sandboxed build: the whole road runs and says what
+# it did, and what it says is what is on disk. Each step's key line is
+# asserted, the stored recording is decoded and compared with the played
+# positions, the list response goes through xmllint, and a second run finds
+# the catalogue of the first; the sandboxed tourctl reads back what the demo
+# left. Nothing here depends on how long a step takes.
 #
-#   demo.sh SANDBOXED_TOURCTL XMLLINT [SHIPPED_TOURCTL]
-# SHIPPED_TOURCTL, given only for a build with the fixed paths, must refuse.
+#   demo.sh SANDBOXED_DEMO SANDBOXED_TOURCTL XMLLINT [SHIPPED_DEMO]
+# SHIPPED_DEMO, given only for a build with the fixed paths, must refuse.
 set -uo pipefail
 # In a cross build the tools run through $TOUR_TEST_EMULATOR (empty natively).
-tourctl=$1 xmllint=$2 shipped=${3:-}
+demo=$1 tourctl=$2 xmllint=$3 shipped=${4:-}
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-demo.XXXXXX")
-sem="tourctl-demo.$$.$RANDOM"
+root=$(mktemp -d "${TMPDIR:-/tmp}/tour-demo.XXXXXX")
+sem="tour-demo.$$.$RANDOM"
 export TOURCTL_SANDBOX_ETC_DIR=$root/etc TOURCTL_SANDBOX_TMP_DIR=$root/tmp \
   TOURCTL_SANDBOX_SEM=$sem STATUSCACHE_SIM_DIR=$root/statuscache
 unset EVENTBUS_ADDRESS # the bus stays inside the demo's process
@@ -30,10 +31,10 @@ line_of() { awk -v after="$3" -v text="$2" 'NR > after && index($0, text) { prin
 
 run_demo() { # run_demo OUT ARGS...; $demo_env (an env command line) may precede the tool
   local out=$1; shift
-  ${demo_env:-} ${TOUR_TEST_EMULATOR:-} "$tourctl" demo "$@" >"$out" 2>"$out.err"
+  ${demo_env:-} ${TOUR_TEST_EMULATOR:-} "$demo" "$@" >"$out" 2>"$out.err"
   local rc=$?
   [ "$rc" = 0 ] || fail "demo $*: exit $rc: $(cat "$out.err")"
-  # The library logs nothing on this road; the sandboxed tool would print it.
+  # The library logs nothing on this road; the sandboxed demo would print it.
   [ ! -s "$out.err" ] || fail "demo $*: stderr: $(cat "$out.err")"
 }
 
@@ -50,6 +51,7 @@ has "$out" "10 positions written through the map"
 has "$out" "recorded_tour_file_copy: $root/etc/rectour0 holds 160 bytes"
 has "$out" "remove_recorded_temp_file: $root/tmp/rectour0 is gone"
 has "$out" "get_mmap_of_existing_file: recording 0, 160 bytes read-only, 10 positions"
+has "$out" "ptzsim_head_place: status cache PTZ_POSITION_IS0: pan 0 tilt 0 zoom 1000, at preset 1"
 has "$out" "events seen through the callbacks: 2 ControlQueue, 2 PTZPresets, 4 Move"
 
 # The statuses in the order the road publishes them, each read back from the
@@ -89,12 +91,24 @@ sed -n "$((play + 1)),\$p" "$out" | grep -E '^  \+[0-9]+\.[0-9]{3} s' |
 awk '{ print $1, $2, $3, $4 }' "$root/decoded" | cmp -s - "$root/played" ||
   fail "playback is not the recording: $(paste "$root/decoded" "$root/played")"
 
-# The list response: its body parses with xmllint too.
-grep -E '^<\?xml' "$out" >"$root/body"
+# The list response, printed as sent: a status line, a Content-Length that
+# is the body's length, and a body that xmllint parses, listing the tour.
+list_response() { # list_response OUT: the printed response, CR LF kept
+  awk '/^HTTP\/1\.0 /, /^<\?xml/' "$1"
+}
+list_response "$out" >"$root/response"
+[ "$(head -n1 "$root/response")" = $'HTTP/1.0 200 OK\r' ] ||
+  fail "the list response's status line: $(head -n1 "$root/response")"
+grep -E '^<\?xml' "$out" | tr -d '\n' >"$root/body"
+length=$(sed -n 's/^Content-Length: \([0-9]*\)\r$/\1/p' "$root/response")
+[ "$length" = "$(stat -c %s "$root/body")" ] ||
+  fail "Content-Length ${length:-missing}, the body has $(stat -c %s "$root/body") bytes"
 "$xmllint" --noout "$root/body" || fail "the list response's body is not well-formed"
 grep -qF '<RecordingId>0</RecordingId><NiceName>Harbour</NiceName><Status>stopped</Status>' \
   "$root/body" || fail "the list response lacks the tour: $(cat "$root/body")"
-has "$out" "with 1 RecordingInformation, recording 0 among them as Harbour, stopped"
+# The length the builder gave is that of the whole response as printed.
+has "$out" "tour_cgi_http_generate_list_success_message: $(($(wc -c <"$root/response") - 1)) bytes"
+has "$out" "of schema version 1.0 listing 1 tour;"
 
 # --- a second run: the catalogue is there, the next slot and id are taken ------
 # Without STATUSCACHE_SIM_DIR the demo makes a store of its own beside its
@@ -109,39 +123,56 @@ has "$out" "status cache  $root/tmp/statuscache-demo (removed at the end"
 [ ! -e "$root/runtime" ] && [ ! -e "$root/home" ] || fail "the default store was used"
 has "$out" "tour_key_file_valid: the catalogue loads"
 has "$out" "create_recorded_tour: slot 1, recording id 1"
-has "$out" "with 2 RecordingInformation, recording 1 among them as Pier, stopped"
+has "$out" "of schema version 1.0 listing 2 tours;"
+list_response "$out" | grep -qF '<RecordingId>1</RecordingId><NiceName>Pier</NiceName><Status>stopped</Status>' ||
+  fail "the second list response lacks the tour Pier"
 [ "$(stat -c %s "$root/etc/rectour1" 2>/dev/null)" = 80 ] || fail "rectour1 is not 5 positions"
 [ "$(stat -c %s "$root/etc/rectour0")" = 160 ] || fail "rectour0 changed"
 
 # --- a road cut short: no temporary directory, so no recording can start ------
 # The demo fails with the library's message and its own, and leaves the tour
 # it made stopped rather than recording.
-TOURCTL_SANDBOX_TMP_DIR=$root/no-such-dir ${TOUR_TEST_EMULATOR:-} "$tourctl" demo --seconds 1 >"$root/cut" 2>"$root/cut.err"
+TOURCTL_SANDBOX_TMP_DIR=$root/no-such-dir ${TOUR_TEST_EMULATOR:-} "$demo" --seconds 1 >"$root/cut" 2>"$root/cut.err"
 rc=$?
 [ "$rc" = 1 ] || fail "demo without a temporary directory: exit $rc"
 grep -qF "log 3: Failed opening file" "$root/cut.err" || fail "no library message: $(cat "$root/cut.err")"
-grep -qF "tourctl: cannot start recording 2" "$root/cut.err" || fail "no demo message: $(cat "$root/cut.err")"
+grep -qF "tour_demo: cannot start recording 2" "$root/cut.err" || fail "no demo message: $(cat "$root/cut.err")"
 has "$root/cut" "status=recording"
 [ "$(${TOUR_TEST_EMULATOR:-} "$tourctl" get 2 status 2>&1)" = stopped ] || fail "the cut-short tour is not stopped"
 ${TOUR_TEST_EMULATOR:-} "$tourctl" delete 2 >/dev/null || fail "cannot delete the cut-short tour"
 
 # --- wrong command lines --------------------------------------------------------
-for args in "--seconds 0" "--rate 51" "--name two\ words" "--seconds" "extra"; do
+# Each refused with exit status 2 and the reason, before anything is made.
+while IFS='|' read -r args want; do
   eval "set -- $args"
-  ${TOUR_TEST_EMULATOR:-} "$tourctl" demo "$@" >/dev/null 2>"$root/err"
+  ${TOUR_TEST_EMULATOR:-} "$demo" "$@" >/dev/null 2>"$root/err"
   rc=$?
   [ "$rc" = 2 ] || fail "demo $args: exit $rc, expected 2"
-  grep -q '^tourctl: ' "$root/err" || fail "demo $args: no tourctl: error line"
-done
+  grep -q '^tour_demo: ' "$root/err" && grep -qF -- "$want" "$root/err" ||
+    fail "demo $args: $(cat "$root/err"), expected '$want'"
+done <<'CASES'
+--seconds 0|--seconds 0 is out of range (1 to 60)
+--seconds 61|--seconds 61 is out of range (1 to 60)
+--rate 51|--rate 51 is out of range (1 to 50)
+--rate x|(try tour_demo --help)
+--seconds|(try tour_demo --help)
+--name two\ words|--name must be one word of 1 to 31 printable ASCII characters
+--name $'a\e[2Jb'|--name must be one word of 1 to 31 printable ASCII characters
+--name ''|--name must be one word of 1 to 31 printable ASCII characters
+--name abcdefghijklmnopqrstuvwxyz012345|--name must be one word of 1 to 31 printable ASCII characters
+extra|unexpected argument 'extra'
+CASES
 [ "$(${TOUR_TEST_EMULATOR:-} "$tourctl" list | wc -l)" = 3 ] || fail "a refused demo made a tour: $(${TOUR_TEST_EMULATOR:-} "$tourctl" list)"
+${TOUR_TEST_EMULATOR:-} "$demo" --help >"$root/help" 2>&1 || fail "demo --help: exit $?"
+grep -qF -- "--seconds=S" "$root/help" || fail "demo --help: $(cat "$root/help")"
 
-# --- the shipped tool of a build with the fixed paths refuses ------------------
+# --- the demo of a build with the fixed paths refuses ----------------------------
 if [ -n "$shipped" ]; then
-  ${TOUR_TEST_EMULATOR:-} "$shipped" demo >/dev/null 2>"$root/err"
+  ${TOUR_TEST_EMULATOR:-} "$shipped" >/dev/null 2>"$root/err"
   rc=$?
-  [ "$rc" = 1 ] || fail "the shipped tool ran the demo (exit $rc)"
+  [ "$rc" = 1 ] || fail "the demo with the fixed paths ran (exit $rc)"
   grep -qF "the demo runs only in a development build" "$root/err" ||
-    fail "the shipped tool's refusal: $(cat "$root/err")"
+    fail "the demo's refusal: $(cat "$root/err")"
 fi
 
 [ "$failures" = 0 ] || { echo "$failures failures; first run:"; cat "$root/first"; exit 1; }
