@@ -43,8 +43,9 @@ out=$root/first
 run_demo "$out" --seconds 1 --rate 10 --name Harbour
 has "$out" "status cache  $root/statuscache"
 has "$out" "event bus     private to this process"
-has "$out" "no catalogue yet: tour_key_file_generate_new_key_file writes one of 10 free slots"
-has "$out" "tour_key_file_recorded_tour_create_recorded_tour: slot 0, recording id 0"
+has "$out" "catalogue     $root/etc/recordedtour.conf, semaphore $sem"
+has "$out" "no catalogue yet: recordedtour_catalogue_generate writes one of 10 free slots"
+has "$out" "recordedtour_catalogue_create_tour: slot 0, recording id 0, with its name, status, camera and loop delay in one rewrite"
 has "$out" "slot 0 is in use: id 0, name Harbour, status stopped, camera 1, loop delay 60"
 has "$out" "get_mmap_of_new_file: $root/tmp/rectour0, 160 bytes (10 positions of 16 bytes)"
 has "$out" "10 positions written through the map"
@@ -121,8 +122,8 @@ demo_env=
 has "$out" "status cache  $root/tmp/statuscache-demo (removed at the end"
 [ ! -e "$root/tmp/statuscache-demo" ] || fail "the demo's own store is left"
 [ ! -e "$root/runtime" ] && [ ! -e "$root/home" ] || fail "the default store was used"
-has "$out" "tour_key_file_valid: the catalogue loads"
-has "$out" "create_recorded_tour: slot 1, recording id 1"
+has "$out" "recordedtour_catalogue_generate: the catalogue loads and holds tours, so it stays as it is"
+has "$out" "recordedtour_catalogue_create_tour: slot 1, recording id 1,"
 has "$out" "of schema version 1.0 listing 2 tours;"
 list_response "$out" | grep -qF '<RecordingId>1</RecordingId><NiceName>Pier</NiceName><Status>stopped</Status>' ||
   fail "the second list response lacks the tour Pier"

@@ -34,8 +34,6 @@
 
 #include <recordedtour/recordedtour.h>
 
-#include "demo_paths.h"
-
 #define DEMO_CHANNEL 1 /* the image source whose events are followed */
 #define DEMO_HEAD 0    /* the PTZ head: status cache group PTZ_POSITION_IS0 */
 #define DEMO_CAMERA 1
@@ -52,6 +50,26 @@
 static pthread_mutex_t say_lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned seen_owner, seen_preset, seen_move;
 static gint32 demo_channel = DEMO_CHANNEL; /* user data of the channel callbacks */
+
+/* Where the library keeps its files, as it tells them (recordedtour_path()):
+ * asked once at the start, for the narration and the refusal below. */
+static struct {
+  char *catalogue, *recordings, *temp, *semaphore;
+} paths;
+
+static void ask_paths(void) {
+  paths.catalogue = recordedtour_path(RECORDEDTOUR_PATH_CATALOGUE);
+  paths.recordings = recordedtour_path(RECORDEDTOUR_PATH_RECORDING_DIR);
+  paths.temp = recordedtour_path(RECORDEDTOUR_PATH_TEMP_DIR);
+  paths.semaphore = recordedtour_path(RECORDEDTOUR_PATH_SEMAPHORE);
+}
+
+static void forget_paths(void) {
+  g_free(paths.catalogue);
+  g_free(paths.recordings);
+  g_free(paths.temp);
+  g_free(paths.semaphore);
+}
 
 static void vsay(unsigned *counter, const char *format, va_list ap) {
   pthread_mutex_lock(&say_lock);
@@ -119,10 +137,11 @@ struct demo {
   ptzsim_head *head;
 };
 
+/* The word that recorded_tour_update_status_in_keyfile() publishes. */
 static const char *status_word(RecordedTourStatus status) {
-  return status == RECORDED_TOUR_RECORDING ? "recording"
-         : status == RECORDED_TOUR_STOPPED ? "stopped"
-                                           : "playing";
+  return status == RECORDED_TOUR_RECORDING ? RECORDEDTOUR_STATUS_RECORDING
+         : status == RECORDED_TOUR_STOPPED ? RECORDEDTOUR_STATUS_STOPPED
+                                           : RECORDEDTOUR_STATUS_PLAYING;
 }
 
 static void sleep_until(const struct timespec *deadline) {
@@ -156,17 +175,6 @@ static gint32 get_param(gint32 slot, RecordedTourParamCode code, RecordedTourPar
   param->code = code;
   param->slot = slot;
   return tour_key_file_recorded_tour_get_param(param);
-}
-
-static int set_param(gint32 slot, RecordedTourParamCode code, const char *text, gint32 number) {
-  RecordedTourParam param;
-  memset(&param, 0, sizeof param);
-  param.code = code;
-  param.slot = slot;
-  param.int_value = number;
-  if (text != NULL)
-    g_strlcpy(param.str_value, text, sizeof param.str_value);
-  return tour_key_file_recorded_tour_set_param(&param);
 }
 
 /* The tour publishes its status as the daemon does; the catalogue's value is
@@ -218,48 +226,45 @@ static int head_at_home(struct demo *d) {
   return DEMO_OK;
 }
 
+/* A fresh catalogue where there is none or where it holds no tour; one
+ * that holds tours stays as it is. */
+static int catalogue_ready(void) {
+  const gboolean existed = g_file_test(paths.catalogue, G_FILE_TEST_EXISTS);
+  const gint32 result = recordedtour_catalogue_generate(0);
+  if (result == RECORDED_TOUR_ERROR_HOLDS_TOURS) {
+    say("  recordedtour_catalogue_generate: the catalogue loads and holds tours, so it stays "
+        "as it is");
+  } else if (result == RECORDED_TOUR_OK) {
+    say("  %s: recordedtour_catalogue_generate writes one of %d free slots",
+        existed ? "no tour in the catalogue" : "no catalogue yet", CATALOGUE_SLOTS);
+  } else if (result == RECORDED_TOUR_ERROR_NOT_LOADED) {
+    return fail(DEMO_FAILED, "cannot use the catalogue %s: %s ('tourctl check' tells what is "
+                "wrong)", paths.catalogue, recordedtour_result_text(result));
+  } else {
+    return fail(DEMO_FAILED, "cannot write a catalogue %s: %s", paths.catalogue,
+                recordedtour_result_text(result));
+  }
+  return DEMO_OK;
+}
+
 static int create_tour(struct demo *d) {
-  static const char *const keys[] = {"name", "status", "id", "camera", "loopdelay", NULL};
-  RecordedTourParam param;
   RecordedTourInfo info;
   section(3, "A tour in the catalogue");
-  /* Asked only of a file that is there: the library logs a catalogue that
-   * does not load, and the demo leaves the system log alone. */
-  char *path = g_build_filename(demo_etc_dir(), "recordedtour.conf", NULL);
-  const gboolean exists = g_file_test(path, G_FILE_TEST_EXISTS);
-  if (exists && tour_key_file_valid()) {
-    say("  tour_key_file_valid: the catalogue loads");
-  } else if (exists) {
-    fail(DEMO_FAILED, "cannot use the catalogue %s ('tourctl check' tells what is wrong)", path);
-    g_free(path);
+  if (catalogue_ready() != DEMO_OK)
     return DEMO_FAILED;
-  } else {
-    if (!tour_key_file_generate_new_key_file("recordedtour", CATALOGUE_SLOTS, keys)) {
-      g_free(path);
-      return fail(DEMO_FAILED, "cannot write a catalogue in %s", demo_etc_dir());
-    }
-    say("  no catalogue yet: tour_key_file_generate_new_key_file writes one of %d free slots",
-        CATALOGUE_SLOTS);
-  }
-  g_free(path);
-  d->slot = 0;
-  if (tour_key_file_recorded_tour_create_recorded_tour(&d->slot, 0) != RECORDED_TOUR_OK)
-    return fail(DEMO_FAILED, "cannot create a tour (no free slot or recording id?)");
-  if (get_param(d->slot, RECORDED_TOUR_PARAM_ID, &param) != RECORDED_TOUR_OK)
-    return fail(DEMO_FAILED, "cannot read the recording id of slot %d", (int)d->slot);
-  d->id = param.int_value;
-  say("  tour_key_file_recorded_tour_create_recorded_tour: slot %d, recording id %d",
+  const gint32 result =
+      recordedtour_catalogue_create_tour(RECORDEDTOUR_ANY_ID, d->name, RECORDEDTOUR_STATUS_STOPPED,
+                                         DEMO_CAMERA, DEFAULT_LOOP_DELAY, &d->slot, &d->id);
+  if (result != RECORDED_TOUR_OK)
+    return fail(DEMO_FAILED, "cannot create a tour: %s", recordedtour_result_text(result));
+  say("  recordedtour_catalogue_create_tour: slot %d, recording id %d, with its name, status, "
+      "camera and loop delay in one rewrite",
       (int)d->slot, (int)d->id);
-  if (set_param(d->slot, RECORDED_TOUR_PARAM_NAME, d->name, 0) != RECORDED_TOUR_OK ||
-      set_param(d->slot, RECORDED_TOUR_PARAM_STATUS, "stopped", 0) != RECORDED_TOUR_OK ||
-      set_param(d->slot, RECORDED_TOUR_PARAM_CAMERA, NULL, DEMO_CAMERA) != RECORDED_TOUR_OK)
-    return fail(DEMO_FAILED, "cannot set the name, status and camera of slot %d",
-                (int)d->slot);
   memset(&info, 0, sizeof info);
   if (tour_key_file_recorded_tour_fetch_recorded_tour(d->slot, &info) != RECORDED_TOUR_OK)
     return fail(DEMO_FAILED, "cannot read slot %d back", (int)d->slot);
   /* The name and status read back are the demo's own, checked printable. */
-  say("  tour_key_file_recorded_tour_set_param: name, status, camera; slot %d is in use: "
+  say("  tour_key_file_recorded_tour_fetch_recorded_tour: slot %d is in use: "
       "id %d, name %s, status %s, camera %d, loop delay %d",
       (int)d->slot, (int)info.id, info.name, info.status, (int)info.camera,
       (int)info.loopdelay);
@@ -323,11 +328,11 @@ static int record_and_store(struct demo *d) {
   gint32 fd = -1, size = 0;
   const gint32 result = get_mmap_of_new_file(&map, &fd, &size, d->id, bytes);
   if (result != RECORDED_TOUR_OK)
-    return fail(DEMO_FAILED, "cannot start recording %d: get_mmap_of_new_file gave %d",
-                (int)d->id, (int)result);
+    return fail(DEMO_FAILED, "cannot start recording %d: get_mmap_of_new_file gave %d (%s)",
+                (int)d->id, (int)result, recordedtour_result_text(result));
   say("  get_mmap_of_new_file: %s/rectour%d, %d bytes (%d positions of %d bytes), mapped "
       "for writing",
-      demo_tmp_dir(), (int)d->id, (int)size, (int)count, (int)sizeof(RecordedTourPosition));
+      paths.temp, (int)d->id, (int)size, (int)count, (int)sizeof(RecordedTourPosition));
   rc = poll_positions(d, map, count);
   if (rc == DEMO_OK)
     say("  %d positions written through the map", (int)count);
@@ -342,8 +347,8 @@ static int record_and_store(struct demo *d) {
   remove_recorded_temp_file(d->id);
   if (rc != DEMO_OK)
     return rc;
-  char *stored = g_strdup_printf("%s/rectour%d", demo_etc_dir(), (int)d->id);
-  char *temporary = g_strdup_printf("%s/rectour%d", demo_tmp_dir(), (int)d->id);
+  char *stored = g_strdup_printf("%s/rectour%d", paths.recordings, (int)d->id);
+  char *temporary = g_strdup_printf("%s/rectour%d", paths.temp, (int)d->id);
   struct stat st;
   if (stat(stored, &st) == 0)
     say("  recorded_tour_file_copy: %s holds %lld bytes", stored, (long long)st.st_size);
@@ -502,17 +507,23 @@ static int parse_args(int argc, char **argv, struct demo *d) {
   return DEMO_OK;
 }
 
+/* The paths of a shipped build, which the library tells unless a
+ * development build moved them (docs/operating.md). */
+#define SHIPPED_RECORDING_DIR "/etc/recordedtour"
+#define SHIPPED_TEMP_DIR "/tmp"
+#define SHIPPED_SEMAPHORE "RECORDED_TOUR_SEM"
+
 /* The demo writes a catalogue, recordings and the semaphore: never those of
  * a build with the fixed paths, which are the host's own. */
 static int refuse_shipped_paths(void) {
-  if (strcmp(demo_etc_dir(), "/etc/recordedtour") != 0 && strcmp(demo_tmp_dir(), "/tmp") != 0 &&
-      strcmp(demo_sem_name(), "RECORDED_TOUR_SEM") != 0)
+  if (strcmp(paths.recordings, SHIPPED_RECORDING_DIR) != 0 &&
+      strcmp(paths.temp, SHIPPED_TEMP_DIR) != 0 && strcmp(paths.semaphore, SHIPPED_SEMAPHORE) != 0)
     return DEMO_OK;
   return fail(DEMO_FAILED,
               "the demo runs only in a development build with paths of its own "
               "(TOUR_DEV_ETC_DIR, TOUR_DEV_TMP_DIR and TOUR_DEV_SEM_NAME; scripts/demo.sh "
               "makes one), not on %s, %s and %s",
-              demo_etc_dir(), demo_tmp_dir(), demo_sem_name());
+              paths.recordings, paths.temp, paths.semaphore);
 }
 
 /* The simulated status cache: the store named by STATUSCACHE_SIM_DIR, or
@@ -524,7 +535,7 @@ static int open_store(char **own_store) {
   *own_store = NULL;
   if (env_store != NULL && env_store[0] != '\0')
     return 0;
-  *own_store = g_build_filename(demo_tmp_dir(), "statuscache-demo", NULL);
+  *own_store = g_build_filename(paths.temp, "statuscache-demo", NULL);
   if (g_mkdir_with_parents(*own_store, 0700) != 0 || sc_sim_set_store_dir(*own_store) != 0) {
     fail(DEMO_FAILED, "cannot make the status cache's store %s: %s", *own_store,
          strerror(errno));
@@ -555,7 +566,7 @@ static void say_done(const struct demo *d) {
       "no callback runs after them");
   say("  the tour stays in slot %d and its recording in %s/rectour%d: tourctl list, "
       "tourctl recording ls; tourctl delete %d and tourctl recording rm %d remove them",
-      (int)d->slot, demo_etc_dir(), (int)d->id, (int)d->slot, (int)d->id);
+      (int)d->slot, paths.recordings, (int)d->id, (int)d->slot, (int)d->id);
 }
 
 int main(int argc, char **argv) {
@@ -565,19 +576,21 @@ int main(int argc, char **argv) {
   /* The library logs to syslog; whoever runs the demo sees it too. */
   openlog("tour_demo", LOG_PERROR, LOG_USER);
   int rc = parse_args(argc, argv, &d);
+  ask_paths();
   if (rc == DEMO_OK)
     rc = refuse_shipped_paths();
   if (rc == DEMO_OK && open_store(&own_store) != 0)
     rc = DEMO_FAILED;
   if (rc != DEMO_OK) {
     g_free(d.name);
+    forget_paths();
     return rc;
   }
   const char *bus = eventbus_sim_address();
   say("tour_demo: a recorded tour from start to finish on the simulated platform");
-  say("  catalogue     %s/recordedtour.conf, semaphore %s", demo_etc_dir(), demo_sem_name());
-  say("  recordings    %s/rectourN, temporary files %s/rectourN", demo_etc_dir(),
-      demo_tmp_dir());
+  say("  catalogue     %s, semaphore %s", paths.catalogue, paths.semaphore);
+  say("  recordings    %s/rectourN, temporary files %s/rectourN", paths.recordings,
+      paths.temp);
   if (own_store != NULL)
     say("  status cache  %s (removed at the end; STATUSCACHE_SIM_DIR names another)",
         own_store);
@@ -613,6 +626,7 @@ int main(int argc, char **argv) {
   if (rc == DEMO_OK)
     say_done(&d);
   g_free(d.name);
+  forget_paths();
   closelog();
   return rc;
 }
