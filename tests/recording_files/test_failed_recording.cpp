@@ -86,7 +86,9 @@ pid_t start_recorder(gint32 number, const std::string &data, Result *r) {
 }
 
 /* Kills recorders of one number at moments spread over the time a whole
- * recording takes, from its start in a new process to its end. */
+ * recording takes, from its start in a new process to the end of its copy
+ * (not to the process's exit, which under a sanitizer and an emulator can
+ * take longer than the recording itself). */
 class Killer {
 public:
   /* Times a few whole recordings of scratch, a number of its own. */
@@ -95,10 +97,17 @@ public:
     for (double &t : took) {
       struct timespec start;
       clock_gettime(CLOCK_MONOTONIC, &start);
+      r->stage = STARTING;
       pid_t pid = start_recorder(scratch, data, r);
       int status = 0;
-      waitpid(pid, &status, 0);
-      t = seconds_since(start);
+      t = -1;
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (t < 0 && r->stage == COPIED)
+          t = seconds_since(start);
+        usleep(200);
+      }
+      if (t < 0)
+        t = seconds_since(start);
     }
     std::sort(std::begin(took), std::end(took));
     whole_ = took[2];
