@@ -5,7 +5,8 @@
 # Lists the tests that a ctest run skipped, each with the reason it printed.
 #   ctest-skips.sh BUILD_DIR CTEST_CONSOLE_LOG
 # CTEST_CONSOLE_LOG is what ctest printed (it marks skipped tests
-# "***Skipped"); the reasons come from the run's Testing/Temporary/LastTest.log.
+# "***Skipped"); the reasons come from the run's Testing/Temporary/LastTest.log:
+# a test's "SKIPPED: <reason>" lines, or else the first lines it printed.
 set -euo pipefail
 build=$1 console=$2
 log=$build/Testing/Temporary/LastTest.log
@@ -23,6 +24,11 @@ for name in "${skipped[@]}"; do
     inside && /^<end of output>$/ { exit }
     inside && started && !/^\[/ && !/^Running main\(\)/ && !/^Note: Google Test filter/ && !/^$/ && !/: Skipped$/ { print }
     inside && /^----------------------------------------------------------$/ { started = 1 }
-  ' "$log" | head -n 3 | sed 's/^SKIPPED: //')
+  ' "$log")
+  # Its "SKIPPED: " lines, where it printed some among other output.
+  if grep -q '^SKIPPED: ' <<<"$reason"; then
+    reason=$(grep '^SKIPPED: ' <<<"$reason")
+  fi
+  reason=$(head -n 3 <<<"$reason" | sed 's/^SKIPPED: //')
   printf '  %s: %s\n' "$name" "${reason:-(printed no reason)}"
 done

@@ -14,6 +14,8 @@
 #   tsan            a ThreadSanitizer build
 #   leak-check      LeakSanitizer (the leak check of the ASan build)
 #   package-install installs a built package on this machine
+#   sim-platform    drives the simulated platform libraries (platform/), which
+#                   only a build with TOUR_PLATFORM=sim has
 #
 # tour_test_skip_reason(<need> <out-var>): "" when this build can meet <need>,
 #   else the reason it cannot.
@@ -22,6 +24,11 @@
 #   met, else a test of that name that reports the reason and is skipped. The
 #   test gets the labels "needs:<need>" either way (ctest -LE needs:native).
 # tour_skip_test(<name> <reason>): a test that only reports its skip.
+# tour_skip_tests_unless(<need> <out-var> <name>...): when this build cannot
+#   meet <need>, a skipped test (labelled "needs:<need>") for each <name>, and
+#   <out-var> TRUE, so that the folder adds none of them; else <out-var>
+#   FALSE. A GoogleTest program, whose cases are known only once it is built,
+#   is named by its program.
 #
 # Target programs of a cross build run under the emulator (ctest does that
 # through CMAKE_CROSSCOMPILING_EMULATOR). A test that starts a target program
@@ -68,6 +75,10 @@ function(tour_test_skip_reason need out)
     if(CMAKE_CROSSCOMPILING)
       set(reason "a package built for ${target} cannot be installed on the build machine")
     endif()
+  elseif(need STREQUAL "sim-platform")
+    if(NOT TOUR_PLATFORM STREQUAL "sim")
+      set(reason "a build for the device's own platform libraries (TOUR_PLATFORM=${TOUR_PLATFORM}) has no simulated status cache or event bus to drive")
+    endif()
   else()
     message(FATAL_ERROR "tour_test_skip_reason: unknown need '${need}'")
   endif()
@@ -78,6 +89,18 @@ function(tour_skip_test name reason)
   add_test(NAME ${name} COMMAND sh ${TOUR_SKIP_TEST_SCRIPT} "${reason}")
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   message(STATUS "Skipped test ${name}: ${reason}")
+endfunction()
+
+function(tour_skip_tests_unless need out)
+  tour_test_skip_reason(${need} reason)
+  set(${out} FALSE PARENT_SCOPE)
+  if(reason)
+    foreach(name IN LISTS ARGN)
+      tour_skip_test(${name} "${reason}")
+      set_property(TEST ${name} APPEND PROPERTY LABELS needs:${need})
+    endforeach()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(tour_add_test_needing)

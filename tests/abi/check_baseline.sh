@@ -17,7 +17,7 @@ set -euo pipefail
 so=$1 headers=$2 baseline_dir=$3 arch=$4 map=$5
 baseline=$baseline_dir/$arch/librecordedtour.so.1.abi
 if [ ! -f "$baseline" ]; then
-  echo "SKIP: no ABI baseline for $arch ($baseline); scripts/update-abi.sh makes one"
+  echo "SKIPPED: no ABI baseline for $arch ($baseline); scripts/update-abi.sh makes one"
   exit 77
 fi
 released=$(sed -n "s/^ *<elf-symbol name='\([^']*\)'.* version='\([^']*\)'.*/\1@\2/p" "$baseline" \

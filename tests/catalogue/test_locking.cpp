@@ -295,8 +295,15 @@ TEST_F(Locking, ASignalDuringTheWaitDoesNotEndIt) {
   EXPECT_EQ(semaphore_value(box.sem_name()), 1) << "posted once, after one wait";
 }
 
+/* The warning of a takeover after bound_ms, as the waiter logs it. */
+std::string takeover_warning(const std::string &sem_name, gint64 bound_ms) {
+  return "Semaphore '" + sem_name + "' still taken after " + std::to_string(bound_ms) +
+         " ms under the catalogue lock; its holder died inside an operation, taking it over";
+}
+
 /* A waiter whose holder died: it finishes after the bound, not before, and
- * not much later; the takeover is logged once and the semaphore ends at 1. */
+ * not much later; the takeover is logged once, naming the bound it waited,
+ * and the semaphore ends at 1. */
 void expect_takeover(Pending &waiter, Clock::time_point start, gint64 bound_ms,
                      const std::string &sem_name) {
   bool finished = waiter.finishes_within(std::chrono::milliseconds(bound_ms) + kMargin);
@@ -305,6 +312,8 @@ void expect_takeover(Pending &waiter, Clock::time_point start, gint64 bound_ms,
   EXPECT_EQ(waiter.join(), 0);
   EXPECT_GE(elapsed, std::chrono::milliseconds(bound_ms)) << "taken over early";
   EXPECT_EQ(takeover_warnings(sem_name), 1);
+  EXPECT_EQ(log_count(LOG_WARNING, takeover_warning(sem_name, bound_ms)), 1)
+      << "the warning names another bound than the one waited";
   EXPECT_EQ(semaphore_value(sem_name), 1);
 }
 
@@ -346,16 +355,38 @@ TEST_F(Locking, AHolderKilledInsideAnOperationIsTakenOver) {
   }
 }
 
-TEST_F(Locking, AKilledHolderIsTakenOverAfterTheShippedBound) {
-  tour_lock_override(nullptr, 0, TRUE);
+/* The shipped bound, as a value: waiting it out would make the test take
+ * five seconds. The takeover itself is shown above with a short bound set
+ * through the seam, and every takeover's warning names the bound that
+ * tour_takeover_bound_ms() gave the waiter (expect_takeover); here, with
+ * the seam reset, that function gives the shipped bound, and a waiter does
+ * not take over at once, before the shipped bound. */
+TEST_F(Locking, WithoutAShorterBoundAKilledHolderIsTakenOverAfterTheShippedOne) {
+  EXPECT_EQ(TOUR_TAKEOVER_BOUND_MS, 5000) << "the bound documented in docs/catalogue.md";
+  for (gint64 reset : {gint64{0}, gint64{-1}}) {
+    tour_lock_override(nullptr, 250, TRUE);
+    EXPECT_EQ(tour_takeover_bound_ms(), 250);
+    tour_lock_override(nullptr, reset, TRUE);
+    EXPECT_EQ(tour_takeover_bound_ms(), TOUR_TAKEOVER_BOUND_MS) << "reset with " << reset;
+  }
+
   generate();
   tour_key_file_init();
   StalledOperation holder(true);
   holder.kill_it();
-  auto start = Clock::now();
+  ASSERT_EQ(semaphore_value(box.sem_name()), 0) << "left taken";
   Pending set([] { return set_camera(0, 4); });
-  EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(TOUR_TAKEOVER_BOUND_MS) - 500ms));
-  expect_takeover(set, start, TOUR_TAKEOVER_BOUND_MS, box.sem_name());
+  EXPECT_FALSE(set.finishes_within(std::chrono::milliseconds(4 * kTestTakeoverMs)))
+      << "taken over long before the shipped bound";
+  /* A post ends the wait, as the holder's own would have. */
+  sem_t *sem = sem_open(box.sem_name().c_str(), 0);
+  ASSERT_NE(sem, SEM_FAILED);
+  sem_post(sem);
+  sem_close(sem);
+  EXPECT_EQ(set.join(), 0);
+  EXPECT_EQ(takeover_warnings(box.sem_name()), 0);
+  EXPECT_EQ(stored(0, "camera"), "4");
+  EXPECT_EQ(semaphore_value(box.sem_name()), 1);
 }
 
 TEST_F(Locking, AStoppedHolderIsNeverOvertaken) {
@@ -399,6 +430,7 @@ TEST_F(Locking, SignalsDoNotStretchTheTakeoverBound) {
   EXPECT_LT(elapsed, 1500ms);
   EXPECT_GE(elapsed, std::chrono::milliseconds(kBound));
   EXPECT_EQ(takeover_warnings(box.sem_name()), 1);
+  EXPECT_EQ(log_count(LOG_WARNING, takeover_warning(box.sem_name(), kBound)), 1);
   EXPECT_EQ(semaphore_value(box.sem_name()), 1);
 }
 

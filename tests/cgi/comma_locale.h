@@ -3,8 +3,10 @@
 
 /* A fixture whose process runs under a locale with a decimal comma, as a CGI
  * does that calls setlocale(LC_ALL, "") on such a system. The locale is
- * generated with localedef into the test's own directory and found through
- * LOCPATH, so no locale of the host is needed or touched. */
+ * generated with localedef once per run, by the ctest fixture
+ * cgi.comma_locale (comma_locale.sh), into a directory of the build tree
+ * and found through LOCPATH, so no locale of the host is needed or
+ * touched. */
 #pragma once
 
 #include <string>
@@ -15,8 +17,8 @@ namespace cgi_test {
 
 class CommaLocaleTest : public tour_test::SandboxTest {
 protected:
-  /* Generates the locale and switches the whole process to it; fails (or,
-   * under emulation, skips with the reason) if it cannot. */
+  /* Switches the whole process to the locale; fails (or, under emulation,
+   * skips with the reason) if it cannot. */
   void SetUp() override;
   /* Back to "C", and LOCPATH unset. */
   void TearDown() override;

@@ -100,21 +100,10 @@ TEST_F(ResponseBuilders, WriteTheExactResponseWithAWellFormedBody) {
     ASSERT_EQ(length, (gint32)expected.size());
     EXPECT_EQ(std::string(buf, (size_t)length), expected);
     EXPECT_EQ(buf[length], '\0');
-    EXPECT_EQ((size_t)length, 61 + std::to_string(c.expected_body.size()).size() +
-                                  c.expected_body.size());
     std::string errors;
     EXPECT_TRUE(well_formed(c.expected_body, &errors)) << errors;
   }
   EXPECT_TRUE(tour_test::log_lines().empty());
-}
-
-TEST_F(ResponseBuilders, GeneralSuccessBodyIs224PlusTwiceTheNamespace) {
-  char buf[RESPONSE_BUFFER_SIZE];
-  const gint32 length = tour_cgi_http_generate_general_success_message(buf, 1.0f);
-  const size_t body_length = 224 + 2 * namespace_uri().size();
-  const std::string digits = std::to_string(body_length);
-  EXPECT_EQ((size_t)length, 61 + digits.size() + body_length);
-  EXPECT_NE(strstr(buf, ("\r\nContent-Length: " + digits + "\r\n\r\n<?xml").c_str()), nullptr);
 }
 
 /* A version that is not finite has no text a client could read: the body

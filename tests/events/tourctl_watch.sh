@@ -7,7 +7,7 @@
 set -euo pipefail
 # In a cross build tourctl runs through $TOUR_TEST_EMULATOR (empty natively).
 tourctl=$1
-command -v dbus-daemon >/dev/null || { echo "SKIP: no dbus-daemon"; exit 0; }
+command -v dbus-daemon >/dev/null || { echo "SKIPPED: no dbus-daemon (package dbus-daemon)"; exit 77; }
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tourctl-events-XXXXXX")
 daemon= watch=
 trap 'kill $daemon $watch 2>/dev/null; rm -rf "$dir"' EXIT

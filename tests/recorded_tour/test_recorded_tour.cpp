@@ -13,7 +13,7 @@
 
 #include "harness/log_capture.h"
 #include "harness/sandbox.h"
-#include "layout.h"
+#include "c_caller.h"
 #include "recordedtour/recorded_tour.h"
 
 namespace {
@@ -34,47 +34,36 @@ void expect_defaults(const RecordedTour *t) {
   EXPECT_EQ(t->daemon_7, -1);
 }
 
-TEST(RecordedTourLayout, FieldsLieWhereTheDaemonReadsThemFromC) {
-  tour_layout c{};
-  tour_layout_from_c(&c);
-  const size_t h = sizeof(GObject);
-  EXPECT_EQ(c.header, h);
-  EXPECT_EQ(c.daemon_1, h + 0);
-  EXPECT_EQ(c.slot, h + 4);
-  EXPECT_EQ(c.name, h + 8);
-  EXPECT_EQ(c.name_size, 32u);
-  EXPECT_EQ(c.status, h + 40);
-  EXPECT_EQ(c.status_size, 4u);
-  EXPECT_EQ(c.daemon_5, h + 44);
-  EXPECT_EQ(c.daemon_6, h + 48);
-  EXPECT_EQ(c.daemon_7, h + 52);
-  EXPECT_EQ(c.size, h + RECORDED_TOUR_FIELDS_SIZE);
-  EXPECT_EQ(sizeof(RecordedTour), c.size) << "C++ and C disagree";
-  EXPECT_EQ(offsetof(RecordedTour, status), c.status);
-  EXPECT_EQ(sizeof(RecordedTourPosition), size_t{RECORDED_TOUR_POSITION_SIZE});
-}
-
-TEST(RecordedTourType, IsRegisteredOnceFromManyThreadsAtOnce) {
+/* The type is registered on the first use, from whichever thread: objects
+ * made on many threads at once while it is, each the first use of its
+ * thread, are all whole tours of the one type, with their defaults. */
+TEST(RecordedTourType, ObjectsMadeOnManyThreadsAtFirstUseAreWholeTours) {
   /* In a child, so that the type is surely not registered yet. */
   int status = tour_test::run_in_child([] {
     constexpr int THREADS = 16;
-    std::vector<GType> types(THREADS);
+    std::vector<RecordedTour *> tours(THREADS);
     std::vector<std::thread> threads;
     std::atomic<bool> go{false};
     for (int i = 0; i < THREADS; i++)
       threads.emplace_back([&, i] {
         while (!go) {
         }
-        types[i] = recorded_tour_get_type();
+        tours[i] = new_tour();
       });
     go = true;
     for (auto &t : threads)
       t.join();
-    std::set<GType> distinct(types.begin(), types.end());
-    return distinct.size() == 1 && *distinct.begin() != 0 &&
-                   g_type_from_name("RecordedTour") == *distinct.begin()
-               ? 0
-               : 1;
+    int faults = 0;
+    for (RecordedTour *t : tours) {
+      if (t == nullptr || G_OBJECT_TYPE(t) != g_type_from_name("RecordedTour") ||
+          t->daemon_1 != -1 || t->slot != -1 || t->status != RECORDED_TOUR_STOPPED ||
+          t->daemon_5 != 0 || t->daemon_6 != 0 || t->daemon_7 != -1 || t->name[0] != '\0')
+        faults++;
+    }
+    for (RecordedTour *t : tours)
+      if (t != nullptr)
+        g_object_unref(t);
+    return faults == 0 ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }

@@ -11,44 +11,11 @@
 /* C99 has no alignof: the offset of a member after a lone char is its
  * alignment. */
 #define ALIGN_OF(type) offsetof(struct { char c; type t; }, t)
-#define FIELD(rec, f) {#rec, #f, offsetof(rec, f), sizeof(((rec *)0)->f)}
-#define RECORD(rec) {#rec, sizeof(rec), ALIGN_OF(rec)}
+#define FIELD(rec, f) {#rec, #f, offsetof(rec, f), sizeof(((rec *)0)->f)},
+#define RECORD(rec) {#rec, sizeof(rec), ALIGN_OF(rec)},
 
-static const struct tour_c_field fields[] = {
-    FIELD(RecordedTourInfo, name),
-    FIELD(RecordedTourInfo, id),
-    FIELD(RecordedTourInfo, camera),
-    FIELD(RecordedTourInfo, status),
-    FIELD(RecordedTourInfo, loopdelay),
-    FIELD(RecordedTourParam, code),
-    FIELD(RecordedTourParam, int_value),
-    FIELD(RecordedTourParam, str_value),
-    FIELD(RecordedTourParam, slot),
-    FIELD(RecordedTourPosition, pan),
-    FIELD(RecordedTourPosition, tilt),
-    FIELD(RecordedTourPosition, zoom),
-    FIELD(RecordedTourPosition, elapsed_ms),
-    FIELD(RecordedTour, parent_instance),
-    FIELD(RecordedTour, daemon_1),
-    FIELD(RecordedTour, slot),
-    FIELD(RecordedTour, name),
-    FIELD(RecordedTour, status),
-    FIELD(RecordedTour, daemon_5),
-    FIELD(RecordedTour, daemon_6),
-    FIELD(RecordedTour, daemon_7),
-    {NULL, NULL, 0, 0},
-};
-
-static const struct tour_c_record records[] = {
-    RECORD(RecordedTourInfo),
-    RECORD(RecordedTourParam),
-    RECORD(RecordedTourPosition),
-    RECORD(RecordedTour),
-    RECORD(RecordedTourClass),
-    RECORD(RecordedTourStatus),
-    RECORD(RecordedTourParamCode),
-    {NULL, 0, 0},
-};
+static const struct tour_c_field fields[] = {TOUR_PUBLIC_FIELDS(FIELD){NULL, NULL, 0, 0}};
+static const struct tour_c_record records[] = {TOUR_PUBLIC_RECORDS(RECORD){NULL, 0, 0}};
 
 const struct tour_c_field *tour_c_fields(void) { return fields; }
 const struct tour_c_record *tour_c_records(void) { return records; }

@@ -4,10 +4,44 @@
 /* The layout of the public records and of the RecordedTour instance as the
  * target's C compiler lays them out (record_layout.c), and the widths of the
  * C library types that cross the interface, for comparison with the
- * documented layout of the target's data model. */
+ * documented layout of the target's data model and with the layout the
+ * library's C++ sees. */
 #pragma once
 
 #include <stddef.h>
+
+/* Every public field, X(record, field), and every public record, X(record):
+ * measured alike from C and from C++. */
+#define TOUR_PUBLIC_FIELDS(X)                                                  \
+  X(RecordedTourInfo, name)                                                    \
+  X(RecordedTourInfo, id)                                                      \
+  X(RecordedTourInfo, camera)                                                  \
+  X(RecordedTourInfo, status)                                                  \
+  X(RecordedTourInfo, loopdelay)                                               \
+  X(RecordedTourParam, code)                                                   \
+  X(RecordedTourParam, int_value)                                              \
+  X(RecordedTourParam, str_value)                                              \
+  X(RecordedTourParam, slot)                                                   \
+  X(RecordedTourPosition, pan)                                                 \
+  X(RecordedTourPosition, tilt)                                                \
+  X(RecordedTourPosition, zoom)                                                \
+  X(RecordedTourPosition, elapsed_ms)                                          \
+  X(RecordedTour, parent_instance)                                             \
+  X(RecordedTour, daemon_1)                                                    \
+  X(RecordedTour, slot)                                                        \
+  X(RecordedTour, name)                                                        \
+  X(RecordedTour, status)                                                      \
+  X(RecordedTour, daemon_5)                                                    \
+  X(RecordedTour, daemon_6)                                                    \
+  X(RecordedTour, daemon_7)
+#define TOUR_PUBLIC_RECORDS(X)                                                 \
+  X(RecordedTourInfo)                                                          \
+  X(RecordedTourParam)                                                         \
+  X(RecordedTourPosition)                                                      \
+  X(RecordedTour)                                                              \
+  X(RecordedTourClass)                                                         \
+  X(RecordedTourStatus)                                                        \
+  X(RecordedTourParamCode)
 
 #ifdef __cplusplus
 extern "C" {

@@ -3,7 +3,8 @@
 
 /* What differs between targets, checked on the target itself (a cross build
  * runs this under emulation): the layout of every public record and of the
- * RecordedTour instance as C lays it out, the widths of the C library types
+ * RecordedTour instance as C lays it out, and as the library's C++ does, the
+ * widths of the C library types
  * in the interface, time stamp arithmetic at the limits of the target's
  * time_t, and records handed over at the least alignment their type allows. */
 #include <gtest/gtest.h>
@@ -93,6 +94,31 @@ TEST(TargetLayout, RecordsHaveTheirSizesAndNeedNoMoreThanTheirAlignment) {
     EXPECT_EQ(r->align, it->second.size) << r->record << " alignment";
   }
   EXPECT_EQ(seen, expected.size());
+}
+
+/* The library is C++ and its callers are C: both must lay out every public
+ * record alike. */
+#define CXX_FIELD(rec, f) {#rec, #f, offsetof(rec, f), sizeof(((rec *)0)->f)},
+#define CXX_RECORD(rec) {#rec, sizeof(rec), alignof(rec)},
+const tour_c_field cxx_fields[] = {TOUR_PUBLIC_FIELDS(CXX_FIELD){nullptr, nullptr, 0, 0}};
+const tour_c_record cxx_records[] = {TOUR_PUBLIC_RECORDS(CXX_RECORD){nullptr, 0, 0}};
+
+TEST(TargetLayout, CxxLaysOutEveryPublicRecordAsC) {
+  const tour_c_field *c = tour_c_fields(), *cxx = cxx_fields;
+  for (; c->record != nullptr && cxx->record != nullptr; ++c, ++cxx) {
+    ASSERT_STREQ(cxx->record, c->record);
+    ASSERT_STREQ(cxx->field, c->field);
+    EXPECT_EQ(cxx->offset, c->offset) << c->record << "." << c->field;
+    EXPECT_EQ(cxx->size, c->size) << c->record << "." << c->field;
+  }
+  EXPECT_TRUE(c->record == nullptr && cxx->record == nullptr) << "the tables differ in length";
+  const tour_c_record *cr = tour_c_records(), *cxxr = cxx_records;
+  for (; cr->record != nullptr && cxxr->record != nullptr; ++cr, ++cxxr) {
+    ASSERT_STREQ(cxxr->record, cr->record);
+    EXPECT_EQ(cxxr->size, cr->size) << cr->record << " size";
+    EXPECT_EQ(cxxr->align, cr->align) << cr->record << " alignment";
+  }
+  EXPECT_TRUE(cr->record == nullptr && cxxr->record == nullptr) << "the tables differ in length";
 }
 
 TEST(TargetTypes, WidthsFollowTheDataModelAndTheBuildsChoices) {

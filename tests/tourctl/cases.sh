@@ -6,11 +6,11 @@
 # its stdout and its stderr. The rows of a table run in order on one
 # catalogue, so later rows see what earlier ones did.
 #
-#   cases.sh help SHIPPED_TOURCTL VERSION [OTHER_VERSION]
+#   cases.sh help SHIPPED_TOURCTL VERSION OTHER_VERSION
 #                                      --help, --version, dispatch and usage
 #                                      errors of the shipped tool (touches no
-#                                      catalogue and no semaphore); with
-#                                      OTHER_VERSION, a library to preload
+#                                      catalogue and no semaphore);
+#                                      OTHER_VERSION is a library to preload
 #                                      that tells another version
 #   cases.sh catalogue SANDBOXED       every catalogue command, on a sandbox
 #                                      catalogue and semaphore of its own
@@ -30,6 +30,11 @@
 #   cases.sh nonregular SANDBOXED      a FIFO, a directory and a device at the
 #                                      catalogue's name
 #   cases.sh race SANDBOXED            creates racing each other and init
+#
+# A case that cannot run here says why ("SKIPPED: <what>: <reason>") and is
+# counted; a mode with a skipped case and no failed one ends with 77, which
+# ctest reports as Skipped (SKIP_RETURN_CODE), and the reasons are in its
+# output. A failed case makes it end with 1 whatever was skipped.
 set -uo pipefail
 # In a cross build tourctl (and the probe) run through $TOUR_TEST_EMULATOR,
 # which the suite hands to every test (empty in a native build).
@@ -51,11 +56,22 @@ trap 'stop_probe; rm -rf "$root"; rm -f "/dev/shm/sem.$sem"' EXIT
 mkdir -p "$root/etc" "$root/tmp"
 conf=$root/etc/recordedtour.conf
 
-failures=0 count=0
+failures=0 count=0 skips=0
 fail() {
   echo "FAIL line $line: tourctl $args"
   echo "  $1"
   failures=$((failures + 1))
+}
+skip() { # skip <what> <reason>
+  echo "SKIPPED: $1: $2"
+  skips=$((skips + 1))
+}
+# The end of a mode: 1 if a case failed, else 77 if one was skipped, else 0.
+finish() {
+  echo "$count cases, $failures failed, $skips skipped"
+  [ "$failures" -eq 0 ] || exit 1
+  [ "$skips" -eq 0 ] || exit 77
+  exit 0
 }
 
 # An expectation: "-" for empty, "=TEXT" for exactly TEXT (\n for line
@@ -163,7 +179,7 @@ copy_with_libraries() {
 # read first.
 unlock_as_user_refuses() {
   if [ -n "$userns" ]; then
-    echo "note: line $line skipped: no other user in a user namespace"
+    skip "line $line" "unlock as another user: no other user in a user namespace (run as root)"
     return 0
   fi
   local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -176,7 +192,7 @@ unlock_as_user_refuses() {
     dir=""
   done
   if [ -z "$dir" ]; then
-    echo "note: line $line skipped: no temporary directory that nobody can enter" \
+    skip "line $line" "unlock as another user: no temporary directory that nobody can enter" \
       "(${TMPDIR:-/tmp} and /tmp are closed to other users)"
     return 0
   fi
@@ -200,11 +216,11 @@ unlock_as_user_refuses() {
 # --version names both: the headers' and, when it differs, the library's.
 other_library_version_is_told() {
   if [ -z "$other_version" ]; then
-    echo "note: line $line skipped: no library of another version given"
-    return 0
+    echo "  no library of another version given (cases.sh help needs OTHER_VERSION)"
+    return 1
   fi
   if [ -n "${TOUR_TEST_EMULATOR:-}" ]; then
-    echo "note: line $line skipped: LD_PRELOAD would reach the emulator, not tourctl"
+    skip "line $line" "--version with another library: LD_PRELOAD would reach the emulator, not tourctl"
     return 0
   fi
   local out
@@ -847,7 +863,7 @@ readonly)
   # A catalogue that cannot be written: a read-only bind mount in a private
   # mount namespace (root writes into a 0555 directory regardless).
   if ! unshare -m true 2>/dev/null; then
-    echo "skipped: no private mount namespace here (needs root or CAP_SYS_ADMIN)"
+    echo "SKIPPED: no private mount namespace here (needs root or CAP_SYS_ADMIN)"
     exit 77
   fi
   ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null && ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name Kept >/dev/null || exit 1
@@ -949,20 +965,18 @@ TABLE
   userns=
   [ "$(id -u)" = 0 ] || userns=-r
   if ! unshare $userns -p -f --mount-proc true 2>/dev/null; then
-    echo "$count cases, $failures failed; skipped the cases where unlock posts:" \
+    skip "the cases where unlock posts" \
       "no PID namespace of its own here (needs root, CAP_SYS_ADMIN or user namespaces)"
-    [ "$failures" -eq 0 ] && exit 77
-    exit 1
+    finish
   fi
-  export -f run_table matches fail trim start_probe stop_probe sem_value_is \
+  export -f run_table matches fail skip finish trim start_probe stop_probe sem_value_is \
     unlock_names_probe unlock_as_user_refuses copy_with_libraries
   export tourctl probe probe_name root conf sem userns
   unshare $userns -p -f --mount-proc bash -c '
     declare -A expected
-    failures=0 count=0 probe_pid=
+    failures=0 count=0 skips=0 probe_pid=
     run_table
-    echo "$count cases, $failures failed"
-    [ "$failures" -eq 0 ]' <<'TABLE'
+    finish' <<'TABLE'
 # The holder was killed: nobody has it open, so unlock posts it, to 1.
 0 | unlock         | =semaphore $sem was taken and no running process had it open: posted, it is free again | -
 ! | sem_value_is 1
@@ -1053,7 +1067,6 @@ nonregular)
   # that reads the catalogue returns at once, with the library's message and
   # exit 1, and leaves it there; each run is bounded, so that a hang fails.
   row_timeout=20
-  skipped=
   for kind in fifo directory device; do
     rm -rf "$conf"
     case $kind in
@@ -1061,7 +1074,7 @@ nonregular)
     directory) mkdir "$conf" ;;
     device)
       if ! mknod "$conf" c 1 3 2>/dev/null; then
-        skipped="no device at the catalogue's name: mknod needs root (CAP_MKNOD)"
+        skip "the device's cases" "no device at the catalogue's name: mknod needs root (CAP_MKNOD)"
         continue
       fi
       ;;
@@ -1088,11 +1101,6 @@ TABLE
     esac || fail "the $kind at the catalogue's name was replaced"
   done
   rm -rf "$conf"
-  if [ -n "$skipped" ]; then
-    echo "$count cases, $failures failed; skipped: $skipped"
-    [ "$failures" -eq 0 ] && exit 77
-    exit 1
-  fi
   ;;
 *)
   echo "usage: cases.sh help|catalogue|display|readonly|recording|respond|unlock|slots|numbers|nonregular|race TOURCTL [PROBE|CASES]" >&2
@@ -1100,5 +1108,4 @@ TABLE
   ;;
 esac
 
-echo "$count cases, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -20,7 +20,7 @@ case $mode in
 manpage)
   page=$2 tourctl=$3
   if ! command -v man >/dev/null; then
-    echo "skipped: man is not installed (package man-db)"
+    echo "SKIPPED: man is not installed (package man-db)"
     exit 77
   fi
   # From standard input: man may read the page as another user, who might

@@ -41,8 +41,17 @@ TEST(PtrArray, ReleasesStringsObjectsAndBoxedValues) {
   EXPECT_EQ(boxed_frees - before, 3) << "each boxed element is released once";
 }
 
-TEST(PtrArray, EmptyArrayIgnoresTheElementType) {
-  dbus_gptrarray_free(G_TYPE_INT, g_ptr_array_new());
+/* The element type is looked at per element: an empty array of a type that
+ * cannot be released is released all the same, storage and all (seen
+ * through a reference of the test's own, which keeps the wrapper). */
+TEST(PtrArray, EmptyArrayIsReleasedWhateverTheElementType) {
+  GPtrArray *array = g_ptr_array_sized_new(4);
+  ASSERT_NE(array->pdata, nullptr);
+  g_ptr_array_ref(array);
+  dbus_gptrarray_free(G_TYPE_INT, array);
+  EXPECT_EQ(array->pdata, nullptr) << "the array's storage was not released";
+  EXPECT_EQ(array->len, 0u);
+  g_ptr_array_unref(array);
 }
 
 TEST(PtrArrayDeathTest, UnsupportedElementTypeOrNullArrayEndsTheProcess) {
