@@ -163,6 +163,13 @@ const char *session_record_stop(Session *s, gint32 *id, gint32 *count) {
   return NULL;
 }
 
+void session_record_discard(Session *s) {
+  if (s->state == SESSION_RECORDING) {
+    s->count = 0; /* nothing to store */
+    session_stop(s);
+  }
+}
+
 const char *session_play(Session *s, gint32 id) {
   const char *why = busy(s, id);
   void *map;

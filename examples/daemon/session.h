@@ -55,6 +55,8 @@ const char *session_record_start(Session *s, gint32 id);
 /* Stores the recording whole (or, when it holds no position, keeps the
  * earlier one) and publishes "stopped". *count: the positions stored. */
 const char *session_record_stop(Session *s, gint32 *id, gint32 *count);
+/* Ends the recording without storing it: the earlier recording stays. */
+void session_record_discard(Session *s);
 /* Plays the stored recording of tour id on the head of its camera, pass
  * after pass with the tour's loop delay between them, until stopped. */
 const char *session_play(Session *s, gint32 id);

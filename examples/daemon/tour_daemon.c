@@ -214,10 +214,16 @@ static int run_once(gint32 seconds) {
   session_init(&session);
   if (session_record_start(&session, id) != NULL)
     status = fail("recording");
-  while (status == 0 && session.count + session.missed < seconds * SESSION_RATE_HZ)
+  /* A position that cannot be read ends the run: the recording is not
+   * stored. */
+  while (status == 0 && session.missed == 0 && session.count < seconds * SESSION_RATE_HZ)
     tick_on_time(&session);
-  if (status == 0 && (session.missed > 0 || session_record_stop(&session, &stored_id, &count) != NULL))
+  if (status == 0 && session.missed > 0) {
+    session_record_discard(&session);
     status = fail("recording");
+  } else if (status == 0 && session_record_stop(&session, &stored_id, &count) != NULL) {
+    status = fail("recording");
+  }
 
   session.on_point = print_point;
   if (status == 0 && session_play(&session, id) != NULL)

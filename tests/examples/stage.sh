@@ -32,15 +32,24 @@ rm -rf "$stage" && DESTDIR=$stage cmake --install "$build" >/dev/null
 libdir=$(dirname "$(find "$stage" -name 'librecordedtour.so.1' | head -n1)")
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 mkdir -p "$examples"
-for example in cgi/recordedtour_cgi daemon/tour_daemon list/list_tours; do
+# example <program> <pkg-config modules> <sources under examples/>...
+example() {
+  local program=$1 modules=$2
+  shift 2
   # The run path makes the examples find the staged library and, since it is
   # an RPATH rather than a RUNPATH, the platform libraries it needs in turn,
   # also when a web server starts them with an environment of its own.
   gcc -std=c99 -Wall -Wextra -pedantic -Werror "${sanitize_flags[@]}" \
-    "$src/examples/$example.c" -o "$examples/$(basename "$example")" \
-    $(pkg-config --cflags --libs recordedtour) \
+    "${@/#/$src/examples/}" -o "$examples/$program" \
+    $(pkg-config --cflags --libs $modules) \
     -Wl,--disable-new-dtags,-rpath,"$libdir"
-done
+}
+example recordedtour_cgi recordedtour cgi/recordedtour_cgi.c
+example list_tours recordedtour list/list_tours.c
+# The daemon and the web page's head controls drive the simulated head.
+example tour_daemon "recordedtour statuscache" daemon/tour_daemon.c daemon/session.c \
+  daemon/control.c daemon/commands.c daemon/sim_head.c
+example sim_head_cgi "recordedtour statuscache" web/sim_head_cgi.c daemon/sim_head.c
 # The tests' stand-in for the system log (see syslog_stderr.c).
 gcc -shared -fPIC -Wall -Wextra -Werror "$(dirname "$0")/syslog_stderr.c" -o "$work/syslog_stderr.so"
 # A built example must load the staged library, not another one.
