@@ -67,8 +67,10 @@ void commands_run(const char *line, char *reply, size_t size, void *session) {
   } else if (strcmp(command, "play") == 0 && n == 2) {
     if (!parse_id(word[1], &id))
       answer(reply, size, "bad tour number", "", 0, 0);
-    else
-      answer(reply, size, session_play(s, id), "OK playing %d %d", id, s->n_points);
+    else {
+      const char *why = session_play(s, id);
+      answer(reply, size, why, "OK playing %d %d", id, s->n_points);
+    }
   } else if (strcmp(command, "stop") == 0 && n == 1) {
     session_stop(s);
     g_strlcpy(reply, "OK stopped", size);

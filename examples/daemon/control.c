@@ -20,6 +20,13 @@
 #include "control.h"
 
 static void drop(ControlClient *client) {
+  char rest[512];
+  int i;
+
+  /* What the client sent and no one read would make the close a reset,
+   * which throws away the reply it has not read yet. */
+  for (i = 0; i < 128 && read(client->fd, rest, sizeof rest) > 0; i++)
+    continue;
   close(client->fd);
   client->fd = -1;
   client->used = 0;
