@@ -28,7 +28,7 @@ mkfifo "$DEV_ROOT/serving"
 LIGHTTPD=$lighttpd SERVE_PRELOAD=$SYSLOG_SHIM /usr/bin/env bash "$web/serve.sh" "$EXAMPLES" "$DEV_ROOT/web" \
   > "$DEV_ROOT/serving" &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
 read -r -t 30 serving url < "$DEV_ROOT/serving" || { echo "the page could not be served"; exit 1; }
 echo "$serving $url"
 status=0

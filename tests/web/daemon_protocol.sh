@@ -40,7 +40,7 @@ start_daemon() {
   echo "the daemon did not start:"; cat "$DEV_ROOT/daemon.out" "$DEV_ROOT/daemon.err"
   exit 1
 }
-trap 'kill -9 "$daemon" 2>/dev/null; rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
+trap 'kill -9 "$daemon" 2>/dev/null || true; rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
 
 tourctl init >/dev/null
 tourctl create --name Harbour >/dev/null   # slot 0, id 0
