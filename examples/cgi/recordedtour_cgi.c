@@ -80,24 +80,6 @@ static gint32 build_error(char *buf, gint32 code, const char *description,
 
 /* ---- values of the request ------------------------------------------------ */
 
-/* A number from min to max, in decimal without sign or leading zero. */
-static gboolean parse_number(const char *text, gint64 min, gint64 max, gint32 *out) {
-  gint64 value = 0;
-  size_t i, n = text != NULL ? strlen(text) : 0;
-
-  if (n == 0 || n > 10 || (n > 1 && text[0] == '0'))
-    return FALSE;
-  for (i = 0; i < n; i++) {
-    if (!g_ascii_isdigit(text[i]))
-      return FALSE;
-    value = value * 10 + (text[i] - '0');
-  }
-  if (value < min || value > max)
-    return FALSE;
-  *out = (gint32)value;
-  return TRUE;
-}
-
 /* The name to store for what the client sent, or NULL when it is no name.
  * The catalogue gives back a name's first word only, so a space is stored
  * as a no-break space (U+00A0), which no reader takes for a word's end; the
@@ -186,7 +168,7 @@ static gint32 build_record(char *buf, GHashTable *query, float version) {
 
   if (name == NULL)
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED, BAD_NAME, version);
-  if (camera_text != NULL && !parse_number(camera_text, 1, IMAGE_SOURCES, &camera)) {
+  if (camera_text != NULL && !tour_daemon_parse_number(camera_text, 1, IMAGE_SOURCES, &camera)) {
     g_free(name);
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED, "camera must be 1 to 11", version);
   }
@@ -210,7 +192,7 @@ static gint32 build_position(char *buf, GHashTable *query, float version) {
   char body[RESPONSE_BUFFER_SIZE];
   gint32 camera = 1, length, header;
 
-  if (camera_text != NULL && !parse_number(camera_text, 1, IMAGE_SOURCES, &camera))
+  if (camera_text != NULL && !tour_daemon_parse_number(camera_text, 1, IMAGE_SOURCES, &camera))
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED, "camera must be 1 to 11", version);
   /* Camera N is image source N, and its head the head N - 1. */
   if (poll_status_cache(&position, NULL, 3, NULL, 0, (guint32)(camera - 1)) != RECORDED_TOUR_OK)
@@ -301,7 +283,7 @@ static gint32 build_tour_command(char *buf, const char *action, GHashTable *quer
   char command[TOUR_DAEMON_LINE_MAX + 1];
   gint32 id, result;
 
-  if (!parse_number(g_hash_table_lookup(query, "id"), 0, G_MAXINT32, &id))
+  if (!tour_daemon_parse_number(g_hash_table_lookup(query, "id"), 0, G_MAXINT32, &id))
     return build_error(buf, RECORDED_TOUR_ERROR_FAILED, BAD_ID, version);
   if (strcmp(action, "rename") == 0) {
     char *name = store_name(g_hash_table_lookup(query, "name"));

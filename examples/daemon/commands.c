@@ -9,23 +9,11 @@
 #include <string.h>
 
 #include "commands.h"
+#include "tour_daemon_socket.h"
 
 /* A recording id: 0 to 2147483647, in decimal without sign or leading zero. */
 static gboolean parse_id(const char *word, gint32 *id) {
-  gint64 value = 0;
-  size_t i, n = strlen(word);
-
-  if (n == 0 || n > 10 || (n > 1 && word[0] == '0'))
-    return FALSE;
-  for (i = 0; i < n; i++) {
-    if (!g_ascii_isdigit(word[i]))
-      return FALSE;
-    value = value * 10 + (word[i] - '0');
-  }
-  if (value > G_MAXINT32)
-    return FALSE;
-  *id = (gint32)value;
-  return TRUE;
+  return tour_daemon_parse_number(word, 0, G_MAXINT32, id);
 }
 
 /* A name as the catalogue gives it back whole: 1 to 31 bytes of UTF-8, one

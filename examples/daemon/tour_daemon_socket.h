@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* SPDX-FileCopyrightText: 2026 librecordedtour developers */
 
-/* Where the tour daemon listens for commands, and how long a command line
- * may be: shared by the daemon and the CGI (examples/cgi), which includes
- * this header. The protocol itself is in docs/examples.md. */
+/* Where the tour daemon listens for commands, how long a command line may
+ * be, and how a number of it reads: shared by the daemon and the CGI
+ * (examples/cgi), which includes this header. The protocol itself is in
+ * docs/examples.md. */
 #ifndef TOUR_DAEMON_SOCKET_H
 #define TOUR_DAEMON_SOCKET_H
 
@@ -38,6 +39,27 @@ static inline char *tour_daemon_socket_path(void) {
     path = g_build_filename(tmp, "tour_daemon.sock", NULL);
   g_free(tmp);
   return path;
+}
+
+/* A number from min to max (within 0 to G_MAXINT32), in decimal without
+ * sign or leading zero, as tour numbers and cameras are written; NULL is
+ * none. */
+static inline gboolean tour_daemon_parse_number(const char *text, gint64 min, gint64 max,
+                                                gint32 *out) {
+  gint64 value = 0;
+  size_t i, n = text != NULL ? strlen(text) : 0;
+
+  if (n == 0 || n > 10 || (n > 1 && text[0] == '0'))
+    return FALSE;
+  for (i = 0; i < n; i++) {
+    if (!g_ascii_isdigit(text[i]))
+      return FALSE;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (value < min || value > max)
+    return FALSE;
+  *out = (gint32)value;
+  return TRUE;
 }
 
 #endif

@@ -83,8 +83,12 @@ head_at 0 0 1000
 step 'play 0' 'OK playing 0 [1-9][0-9]*'
 check "playing: published" playing "$(tourctl get 0 status)"
 # The daemon drives the head through the recording: what the status cache
-# shows, sampled as it plays, is the recording's positions in order.
-seen=$(for _ in $(seq 30); do tourctl position; sleep 0.05; done | uniq)
+# shows, sampled as it plays, is the recording's positions in order. The
+# sampler is started through env, so that under valgrind it is not traced
+# and keeps up with the playback.
+seen=$(for _ in $(seq 30); do
+         /usr/bin/env LD_LIBRARY_PATH="$STAGE_LIB" "$STAGE_BIN/tourctl" position; sleep 0.05
+       done | uniq)
 check "playing: the head replays the positions in order" ok \
   "$(python3 -c '
 import sys
