@@ -23,7 +23,7 @@ import urllib.parse
 
 URL, XMLLINT, ROOT, CGI, SHIM = sys.argv[1:6]
 HOST = urllib.parse.urlsplit(URL)
-TOURCTL = os.path.join(os.environ["STAGE_BIN"], "tourctl")
+TOURCTL = os.environ["TOURCTL_FUNCTION"]
 ETC = os.path.join(ROOT, "etc", "recordedtour")
 failures = 0
 
@@ -38,8 +38,8 @@ def check(what, expected, actual):
 
 
 def tourctl(*args):
-    run = subprocess.run([TOURCTL, *args], capture_output=True, text=True, timeout=30,
-                         env={**os.environ, "LD_LIBRARY_PATH": os.environ["STAGE_LIB"]})
+    run = subprocess.run(["bash", "-c", TOURCTL + '\ntourctl "$@"', "tourctl", *args],
+                         capture_output=True, text=True, timeout=30)
     return run.stdout.strip()
 
 

@@ -19,5 +19,6 @@ server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
 read -r -t 30 _ url < "$DEV_ROOT/serving" || { echo "the CGI could not be served"; exit 1; }
 tourctl sim position 1200 -350 4000 >/dev/null
-STAGE_BIN=$STAGE_BIN STAGE_LIB=$STAGE_LIB python3 "$(dirname "$0")/cgi_requests.py" \
+# The script runs tourctl as common.sh defines it.
+TOURCTL_FUNCTION=". '$1/env'; $(declare -f tourctl)" python3 "$(dirname "$0")/cgi_requests.py" \
   "$url" "$xmllint" "$DEV_ROOT" "$EXAMPLES/recordedtour_cgi" "$SYSLOG_SHIM"

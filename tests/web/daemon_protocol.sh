@@ -17,6 +17,8 @@ export STATUSCACHE_SIM_DIR=$DEV_ROOT/statuscache
 mkdir -p "$STATUSCACHE_SIM_DIR"
 sock=$DEV_ROOT/run/tour_daemon.sock
 ask() { python3 "$here/daemon_client.py" "$sock" "$@"; }
+# tourctl as common.sh defines it, for a shell of its own.
+tourctl_alone=". '$1/env'; $(declare -f tourctl); tourctl"
 head_at() { tourctl sim position "$@" >/dev/null; }
 recording_rows() { # the positions of a stored recording, one "pan tilt zoom ms" a line
   python3 -c '
@@ -87,7 +89,7 @@ check "playing: published" playing "$(tourctl get 0 status)"
 # sampler is started through env, so that under valgrind it is not traced
 # and keeps up with the playback.
 seen=$(for _ in $(seq 30); do
-         /usr/bin/env LD_LIBRARY_PATH="$STAGE_LIB" "$STAGE_BIN/tourctl" position; sleep 0.05
+         /usr/bin/env bash -c "$tourctl_alone position"; sleep 0.05
        done | uniq)
 check "playing: the head replays the positions in order" ok \
   "$(python3 -c '
