@@ -11,8 +11,15 @@
 # build's library, the demo and tourctl know only build-demo/root/, the simulated status
 # cache and event bus live there too, and the semaphore is removed from
 # /dev/shm at the end.
+#
+#   scripts/demo.sh          the narrated demo and the session
+#   scripts/demo.sh --web    the web page on the simulated camera instead
+#                            (scripts/web-demo.sh, docs/demo.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --web ]; then
+  exec scripts/web-demo.sh "${@:2}"
+fi
 scripts/setup.sh
 
 # The preset demo of CMakePresets.json sets these paths and this name.

@@ -26,10 +26,11 @@ build_packages=(
 # man-page viewer and bash-completion of the tourctl tests, the jquery that
 # the reference's package links to, the web server and client of the CGI
 # example's test, the locale tools of the locale tests, libevent for the
-# test of a daemon that links it beside the library, and what the
-# power-cut test puts in its guest or boots it with (qemu, the static busybox,
-# dmsetup, mkfs.ext4; the kernel package is downloaded by the test, not
-# installed).
+# test of a daemon that links it beside the library, the browser, its
+# driver and Selenium of the web page's test (Debian's own Chromium: nothing
+# downloads a browser), and what the power-cut test puts in its guest or
+# boots it with (qemu, the static busybox, dmsetup, mkfs.ext4; the kernel
+# package is downloaded by the test, not installed).
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   binutils util-linux
@@ -37,6 +38,7 @@ test_packages=(
   valgrind abigail-tools
   lintian reuse man-db groff-base bash-completion
   libjs-jquery lighttpd curl locales libevent-dev
+  chromium chromium-driver python3-selenium
   qemu-system-x86 busybox-static dmsetup e2fsprogs
 )
 packages=("${build_packages[@]}" "${test_packages[@]}")

@@ -102,9 +102,9 @@ done <<'CASES'
 action=list&schemaversion=2.0|-70|Unsupported schema version
 action=list|-70|Unsupported schema version
 action=record&schemaversion=0|-70|Unsupported schema version
-action=delete&schemaversion=1.0|-1|Unknown action
+action=erase&schemaversion=1.0|-1|Unknown action
 |-1|Unknown action
-action=record&schemaversion=1.0&name=two+words|-1|name must be 1 to 31 bytes without white space
+action=record&schemaversion=1.0&name=abcdefghijklmnopqrstuvwxyz0123456|-1|name must be 1 to 31 bytes of text
 action=record&schemaversion=1.0&name=Bay&camera=12|-1|camera must be 1 to 11
 CASES
 check "refused record: still two tours" 2 "$(grep -c '^id=[0-9]' "$catalogue")"

@@ -10,9 +10,10 @@ set -euo pipefail
 etc=$DEV_ROOT/etc/recordedtour
 catalogue=$etc/recordedtour.conf
 # tourctl of the test build, on the development library's catalogue and
-# semaphore (through the test seam; it logs to stderr).
+# semaphore (through the test seam; it logs to stderr). It needs only what
+# <work>/env sets, so that a shell of its own can run it too.
 tourctl() {
-  TOURCTL_SANDBOX_ETC_DIR=$etc TOURCTL_SANDBOX_TMP_DIR=$DEV_ROOT/tmp TOURCTL_SANDBOX_SEM=$DEV_SEM \
+  TOURCTL_SANDBOX_ETC_DIR=$DEV_ROOT/etc/recordedtour TOURCTL_SANDBOX_TMP_DIR=$DEV_ROOT/tmp TOURCTL_SANDBOX_SEM=$DEV_SEM \
     "$TOURCTL" "$@"
 }
 # Each example must load the development library, whose paths are those
