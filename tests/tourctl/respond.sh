@@ -5,7 +5,7 @@
 # tourctl respond: the printed response is the one the CGI would send (its
 # Content-Length matches its body, which xmllint parses), --body prints the
 # body alone, and wrong command lines are refused. "respond list" runs on
-# the sandboxed build of tourctl (tests/tourctl), with a catalogue and a
+# the sandboxed build of tourctl, with a catalogue and a
 # semaphore of its own: the shipped tool would read the real ones.
 set -euo pipefail
 # In a cross build tourctl runs through $TOUR_TEST_EMULATOR (empty natively).
