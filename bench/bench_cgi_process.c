@@ -33,7 +33,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include "cgi_request.h"
+#include "harness/cgi_request.h"
 
 extern char **environ;
 

@@ -15,7 +15,7 @@
 
 #include <glib.h>
 
-#include "process_maps.h"
+#include "harness/process_maps.h"
 
 #define NAMESPACE_URI "http://" TOUR_CGI_NAMESPACE_HOST "/qelva/http_cgi/recordedtour1"
 

@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "cgi_request.h"
-#include "process_maps.h"
+#include "harness/cgi_request.h"
+#include "harness/process_maps.h"
 
 int main(int argc, char **argv) {
   if (cgi_request(1) < 0)

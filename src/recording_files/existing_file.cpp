@@ -10,7 +10,7 @@
 
 #include "base/tour_api.h"
 #include "recordedtour/recording_files.h"
-#include "recording_files/create.h"
+#include "recording_files/reserve_space.h"
 #include "recording_files/file_names.h"
 #include "recording_files/syscalls.h"
 

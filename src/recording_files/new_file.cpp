@@ -13,7 +13,7 @@
 #include "base/paths.h"
 #include "base/tour_api.h"
 #include "recordedtour/recording_files.h"
-#include "recording_files/create.h"
+#include "recording_files/reserve_space.h"
 #include "recording_files/file_names.h"
 #include "recording_files/staging.h"
 #include "recording_files/syscalls.h"

@@ -23,8 +23,7 @@ unset EVENTBUS_ADDRESS # the bus stays inside the demo's process
 trap 'rm -rf "$root"; rm -f "/dev/shm/sem.$sem"' EXIT
 mkdir -p "$root/etc" "$root/tmp"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
 has() { grep -qF -- "$2" "$1" || fail "$(basename "$1"): no line with '$2'"; }
 # The line number of the first line holding TEXT after line AFTER (0 if none).
 line_of() { awk -v after="$3" -v text="$2" 'NR > after && index($0, text) { print NR; exit }' "$1" | grep . || echo 0; }

@@ -14,7 +14,7 @@
 #include <statuscache.h>
 
 #include "fake_platform.h"
-#include "process_maps.h"
+#include "harness/process_maps.h"
 
 static int failed;
 #define CHECK(cond)                                                            \

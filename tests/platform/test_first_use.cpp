@@ -17,9 +17,9 @@
 
 #include <string>
 
-#include "cgi_request.h"
+#include "harness/cgi_request.h"
 #include "harness/sandbox.h"
-#include "process_maps.h"
+#include "harness/process_maps.h"
 #include "recordedtour/recordedtour.h"
 
 namespace {

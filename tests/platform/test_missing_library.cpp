@@ -16,7 +16,7 @@
 #include "harness/log_capture.h"
 #include "harness/sandbox.h"
 #include "platform/sonames.h"
-#include "process_maps.h"
+#include "harness/process_maps.h"
 #include "recordedtour/recordedtour.h"
 
 namespace {

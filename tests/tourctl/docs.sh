@@ -13,8 +13,7 @@
 #                                        status words that TOURCTL lists
 set -uo pipefail
 mode=$1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
 
 case $mode in
 manpage)

@@ -3,7 +3,7 @@
 
 #define G_LOG_DOMAIN "tour_file_io"
 
-#include "recording_files/create.h"
+#include "recording_files/reserve_space.h"
 
 #include <errno.h>
 #include <syslog.h>

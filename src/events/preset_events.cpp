@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
+// The module named in the messages, which callers see: it keeps its name
+// from before the file was named after its API.
 #define G_LOG_DOMAIN "preset_at_position"
 
 #include "base/tour_api.h"

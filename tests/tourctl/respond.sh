@@ -5,12 +5,12 @@
 # tourctl respond: the printed response is the one the CGI would send (its
 # Content-Length matches its body, which xmllint parses), --body prints the
 # body alone, and wrong command lines are refused. "respond list" runs on
-# the sandboxed build of tourctl (tests/tourctl), with a catalogue and a
+# the sandboxed build of tourctl, with a catalogue and a
 # semaphore of its own: the shipped tool would read the real ones.
 set -euo pipefail
 # In a cross build tourctl runs through $TOUR_TEST_EMULATOR (empty natively).
 tourctl=$1 xmllint=$2 sandboxed=$3
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
 
 check() { # check EXPECTED_TEXT ARGS...: full response, then --body
   local want=$1; shift
@@ -18,12 +18,12 @@ check() { # check EXPECTED_TEXT ARGS...: full response, then --body
   ${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" > "$dir/full"
   ${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" --body > "$dir/body"
   header=$(head -c 17 "$dir/full")
-  [ "$header" = $'HTTP/1.0 200 OK\r' ] || fail "$*: status line '$header'"
+  [ "$header" = $'HTTP/1.0 200 OK\r' ] || fail_now "$*: status line '$header'"
   length=$(sed -n 's/^Content-Length: \([0-9]*\)\r$/\1/p' "$dir/full")
-  [ "$length" = "$(stat -c %s "$dir/body")" ] || fail "$*: Content-Length $length"
-  cmp -s <(tail -c "$length" "$dir/full") "$dir/body" || fail "$*: --body differs"
-  "$xmllint" --noout "$dir/body" || fail "$*: body not well-formed"
-  grep -qF -- "$want" "$dir/body" || fail "$*: no '$want' in $(cat "$dir/body")"
+  [ "$length" = "$(stat -c %s "$dir/body")" ] || fail_now "$*: Content-Length $length"
+  cmp -s <(tail -c "$length" "$dir/full") "$dir/body" || fail_now "$*: --body differs"
+  "$xmllint" --noout "$dir/body" || fail_now "$*: body not well-formed"
+  grep -qF -- "$want" "$dir/body" || fail_now "$*: no '$want' in $(cat "$dir/body")"
 }
 
 dir=$(mktemp -d)
@@ -58,6 +58,6 @@ for bad in "respond record" "respond record x" "respond error 7" "respond succes
   ${TOUR_TEST_EMULATOR:-} "$tourctl" $bad > /dev/null 2>&1
   rc=$?
   set -e
-  [ "$rc" = 2 ] || fail "'$bad' exited $rc, not 2"
+  [ "$rc" = 2 ] || fail_now "'$bad' exited $rc, not 2"
 done
 echo "tourctl respond: all checks passed"
