@@ -31,7 +31,12 @@
  * is taken over (logged). A process that called tour_key_file_init() but has
  * neither lock reads the catalogue and refuses to write it. Each operation
  * loads the file afresh and writes its whole change back in one atomic
- * replacement of the file before it returns. The new file has the permission
+ * replacement of the file before it returns, on storage: the new file and
+ * then the directory are flushed (fsync), so that a power cut after the
+ * return keeps the change. Holding a cross-process lock, a rewrite first
+ * removes the new files that rewrites killed before their rename left
+ * beside the catalogue (`recordedtour.conf.XXXXXX`, regular files of the
+ * catalogue's owner or of the writer; nothing else). The new file has the permission
  * bits and the owner of the regular file it replaces, whatever the umask;
  * where none stood at the name, mode 0600. fork(2) may be called from any
  * thread: it waits for an operation that another thread is running, and the
@@ -60,6 +65,10 @@
  *   device at its name, and "Failed to open key file: <path>: <size> bytes,
  *   more than 1048576" (LOG_ERR) for a file larger than
  *   #CATALOGUE_MAX_BYTES, which is not read;
+ * - "Failed to sync directory '<dir>', <reason>: the new catalogue is in
+ *   place but may not survive a power cut" (LOG_WARNING) when the directory
+ *   cannot be flushed after a rewrite: the change is made, every later
+ *   operation reads it, and the operation reports it made;
  * - "Failed writing to file '<path>', <reason>" (LOG_ERR), with the system's
  *   reason, whenever a change or a fresh catalogue could not be written.
  *
@@ -206,6 +215,8 @@ gboolean tour_key_file_valid(void);
  * atomically, keeping its permission bits and owner (mode 0600 when no
  * regular file stood at the name): a kill leaves the old catalogue or the
  * new one, and a link or FIFO at the name is replaced, not written through.
+ * Whether or not a catalogue stood there, the new file and the directory
+ * are on storage when it returns TRUE.
  * Takes the lock; logs "Failed writing to file '<path>', <reason>" (LOG_ERR)
  * with the system's reason when it cannot be written, e.g. "No such file or
  * directory" when the directory is missing.

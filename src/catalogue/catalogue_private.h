@@ -141,6 +141,10 @@ private:
  * had, so that nothing excludes the other processes. Called by every write
  * inside the frame. */
 gboolean tour_catalogue_may_write(void);
+/* Whether the current frame holds the catalogue lock or the semaphore, and
+ * so excludes the other processes' writes: before init, when it runs
+ * without either by the caller's choice, it does not. */
+gboolean tour_catalogue_excludes_others(void);
 
 /* Runs body inside the frame after a fresh load of the catalogue; when the
  * frame cannot be entered or the load fails, gives load_failure instead. */

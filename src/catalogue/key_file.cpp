@@ -203,7 +203,10 @@ gboolean tour_key_file_put_value(gint32 slot, const char *key,
 
 gboolean tour_key_file_write(const char *data, gsize length) {
   owned_str path(tour_catalogue_path());
-  int err = tour_replace_file(path.get(), data, length);
+  /* Only a writer that excludes the others may take the new files beside
+   * the catalogue for leftovers of killed rewrites. */
+  int err = tour_replace_file(path.get(), data, length,
+                              tour_catalogue_excludes_others() != FALSE);
   if (err == 0)
     return TRUE;
   syslog(LOG_ERR, "Failed writing to file '%s', %s", tour::LoggedText(path.get()).c_str(),
