@@ -62,9 +62,15 @@
  * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
  *   load (missing, unreadable or not a key file), "Failed to open key file:
  *   <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
- *   device at its name, and "Failed to open key file: <path>: <size> bytes,
+ *   device at its name, "Failed to open key file: <path>: <size> bytes,
  *   more than 1048576" (LOG_ERR) for a file larger than
- *   #CATALOGUE_MAX_BYTES, which is not read;
+ *   #CATALOGUE_MAX_BYTES, which is not read, and "Failed to open key file:
+ *   <path>: empty, its contents were lost", "...: <n> NUL bytes, its
+ *   contents were lost" or "...: <n> NUL bytes of <size>, the first at
+ *   offset <offset>, part of its contents were lost" (LOG_ERR) for a file of
+ *   no bytes or with NUL bytes, what a power cut during a write can leave:
+ *   such a file is a lost catalogue, not one without tours, and does not
+ *   load (a file of text without groups, comments only, still loads);
  * - "Failed to sync directory '<dir>', <reason>: the new catalogue is in
  *   place but may not survive a power cut" (LOG_WARNING) when the directory
  *   cannot be flushed after a rewrite: the change is made, every later
@@ -198,10 +204,13 @@ void tour_key_file_finalize(void);
  * Tells whether the catalogue file exists and parses as a key file.
  *
  * Takes the lock and loads the file; logs "Failed to open key file: ..." at
- * LOG_ERR when it does not load.
+ * LOG_ERR when it does not load. An empty file, or one holding a NUL byte,
+ * does not load: it is what a power cut can leave of a catalogue being
+ * written, never a catalogue without tours. A caller that gets FALSE can
+ * write a fresh one with tour_key_file_generate_new_key_file().
  *
- * @return TRUE if it loads; FALSE if it does not, or if the semaphore wait
- *         failed.
+ * @return TRUE if it loads; FALSE if it does not (missing, not a key file,
+ *         empty or with NUL bytes), or if the semaphore wait failed.
  */
 gboolean tour_key_file_valid(void);
 
@@ -222,7 +231,9 @@ gboolean tour_key_file_valid(void);
  * directory" when the directory is missing.
  *
  * @param group_prefix the group names' prefix; the caller's, not NULL.
- * @param group_count  the number of groups; 0 or less writes an empty file.
+ * @param group_count  the number of groups; 0 or less writes an empty file,
+ *                     which then does not load (an empty catalogue is taken
+ *                     for a lost one, see tour_key_file_valid()).
  * @param keys         NULL-terminated list of key names; the caller's, not
  *                     NULL.
  * @return TRUE; FALSE if the semaphore wait failed or the file could not be
