@@ -131,6 +131,18 @@ bool remove_leftovers(int dir_fd, const char *base, uid_t owner) {
   return removed;
 }
 
+/* Opens the directory for the listing, the removals and the flush; -1 with
+ * errno set. Without touching its access time where this process may (its
+ * owner, or root): under relatime each listing after a rename would
+ * otherwise change the directory's inode again, a write to the journal that
+ * costs a tenth of a rewrite on ext4. */
+int open_directory(const char *dir) {
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM)
+    fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
 /* Writes data[0, length) into a new file beside path, on storage, and
  * renames it onto path; old: the regular file it replaces, or NULL. 0, or
  * the error number of the step that failed, with the new file removed. */
@@ -177,7 +189,7 @@ int tour_replace_file(const char *path, const char *data, gsize length,
   /* Opened first: the removals and the flush work through it. A directory
    * that cannot be opened (a missing one: the new file's create says so) is
    * neither cleaned nor flushed. */
-  tour::unique_fd dir_fd(open(dir.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  tour::unique_fd dir_fd(open_directory(dir.get()));
   int sync_error = dir_fd.valid() ? 0 : errno;
   bool removed = false;
   if (remove_leftovers_first && dir_fd.valid()) {

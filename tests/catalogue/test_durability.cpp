@@ -8,6 +8,7 @@
  * flush. Seen through the table of the writes' system calls. */
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -129,6 +130,35 @@ TEST_F(CatalogueDurability, EveryWriteFlushesTheFileThenTheDirectoryAfterItsRena
     }
   }
   EXPECT_TRUE(log_lines().empty()) << log_lines().size() << " lines logged";
+}
+
+/* A writer that neither owns the directory nor is root may not open it
+ * without touching its access time: it opens it as it may, and still
+ * flushes it. */
+TEST_F(CatalogueDurability, AWriterThatDoesNotOwnTheDirectoryStillFlushesIt) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to write as user nobody into root's directory";
+  constexpr int kNoSetuid = 98, kUnreachable = 99;
+  put_tour();
+  for (const std::string &dir : {box.root(), box.root() + "/etc"})
+    chmod(dir.c_str(), 0755);
+  chmod(box.etc_dir().c_str(), 0777);
+  int result = run_in_child([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      return kNoSetuid;
+    if (access(box.catalogue_path().c_str(), R_OK) != 0)
+      return kUnreachable;
+    events.clear();
+    EXPECT_EQ(set_camera(0, 7), 0);
+    EXPECT_EQ(events, std::vector<std::string>({"flush file", "rename", "flush directory"}))
+        << joined(events);
+    EXPECT_TRUE(log_lines().empty()) << log_lines().size() << " lines logged";
+    return child_result();
+  });
+  if (result == kNoSetuid || result == kUnreachable)
+    GTEST_SKIP() << "user nobody cannot be this process's, or cannot reach " << box.root();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(stored(0, "camera"), "7");
 }
 
 /* What may stand beside the catalogue under a name of the library's new
