@@ -31,7 +31,12 @@
  * is taken over (logged). A process that called tour_key_file_init() but has
  * neither lock reads the catalogue and refuses to write it. Each operation
  * loads the file afresh and writes its whole change back in one atomic
- * replacement of the file before it returns. The new file has the permission
+ * replacement of the file before it returns, on storage: the new file and
+ * then the directory are flushed (fsync), so that a power cut after the
+ * return keeps the change. Holding a cross-process lock, a rewrite first
+ * removes the new files that rewrites killed before their rename left
+ * beside the catalogue (`recordedtour.conf.XXXXXX`, regular files of the
+ * catalogue's owner or of the writer; nothing else). The new file has the permission
  * bits and the owner of the regular file it replaces, whatever the umask;
  * where none stood at the name, mode 0600. fork(2) may be called from any
  * thread: it waits for an operation that another thread is running, and the
@@ -57,9 +62,19 @@
  * - "Failed to open key file: <reason>" (LOG_ERR) whenever the file does not
  *   load (missing, unreadable or not a key file), "Failed to open key file:
  *   <path>: not a regular file" (LOG_ERR) for a FIFO, a directory or a
- *   device at its name, and "Failed to open key file: <path>: <size> bytes,
+ *   device at its name, "Failed to open key file: <path>: <size> bytes,
  *   more than 1048576" (LOG_ERR) for a file larger than
- *   #CATALOGUE_MAX_BYTES, which is not read;
+ *   #CATALOGUE_MAX_BYTES, which is not read, and "Failed to open key file:
+ *   <path>: empty, its contents were lost", "...: <n> NUL bytes, its
+ *   contents were lost" or "...: <n> NUL bytes of <size>, the first at
+ *   offset <offset>, part of its contents were lost" (LOG_ERR) for a file of
+ *   no bytes or with NUL bytes, what a power cut during a write can leave:
+ *   such a file is a lost catalogue, not one without tours, and does not
+ *   load (a file of text without groups, comments only, still loads);
+ * - "Failed to sync directory '<dir>', <reason>: the new catalogue is in
+ *   place but may not survive a power cut" (LOG_WARNING) when the directory
+ *   cannot be flushed after a rewrite: the change is made, every later
+ *   operation reads it, and the operation reports it made;
  * - "Failed writing to file '<path>', <reason>" (LOG_ERR), with the system's
  *   reason, whenever a change or a fresh catalogue could not be written.
  *
@@ -189,10 +204,13 @@ void tour_key_file_finalize(void);
  * Tells whether the catalogue file exists and parses as a key file.
  *
  * Takes the lock and loads the file; logs "Failed to open key file: ..." at
- * LOG_ERR when it does not load.
+ * LOG_ERR when it does not load. An empty file, or one holding a NUL byte,
+ * does not load: it is what a power cut can leave of a catalogue being
+ * written, never a catalogue without tours. A caller that gets FALSE can
+ * write a fresh one with tour_key_file_generate_new_key_file().
  *
- * @return TRUE if it loads; FALSE if it does not, or if the semaphore wait
- *         failed.
+ * @return TRUE if it loads; FALSE if it does not (missing, not a key file,
+ *         empty or with NUL bytes), or if the semaphore wait failed.
  */
 gboolean tour_key_file_valid(void);
 
@@ -206,12 +224,16 @@ gboolean tour_key_file_valid(void);
  * atomically, keeping its permission bits and owner (mode 0600 when no
  * regular file stood at the name): a kill leaves the old catalogue or the
  * new one, and a link or FIFO at the name is replaced, not written through.
+ * Whether or not a catalogue stood there, the new file and the directory
+ * are on storage when it returns TRUE.
  * Takes the lock; logs "Failed writing to file '<path>', <reason>" (LOG_ERR)
  * with the system's reason when it cannot be written, e.g. "No such file or
  * directory" when the directory is missing.
  *
  * @param group_prefix the group names' prefix; the caller's, not NULL.
- * @param group_count  the number of groups; 0 or less writes an empty file.
+ * @param group_count  the number of groups; 0 or less writes an empty file,
+ *                     which then does not load (an empty catalogue is taken
+ *                     for a lost one, see tour_key_file_valid()).
  * @param keys         NULL-terminated list of key names; the caller's, not
  *                     NULL.
  * @return TRUE; FALSE if the semaphore wait failed or the file could not be
@@ -596,7 +618,9 @@ gint32 recordedtour_catalogue_create_tour(gint32 id, const char *name,
  * at the catalogue's name, or where a catalogue loads and no slot's id is
  * set: a tour, whole or half made, is never wiped, even by a create that
  * runs at the same time. A missing catalogue is no failure and is not
- * logged.
+ * logged. A catalogue of which nothing survived (empty, or NUL bytes only,
+ * as a power cut during its first write leaves it) holds no tour to repair
+ * and is made anew; its load is logged.
  *
  * @param flags 0 or #RECORDEDTOUR_GENERATE_REPLACE.
  * @return #RECORDED_TOUR_OK; #RECORDED_TOUR_ERROR_HOLDS_TOURS or

@@ -59,6 +59,10 @@ gboolean tour_key_file_write(const char *data, gsize length);
 /* Replaces the cached catalogue by the key file that text holds, without
  * touching the file. FALSE if text is no key file. */
 gboolean tour_key_file_parse(const char *text, gsize length);
+/* TRUE when the last tour_key_file_load failed because none of the file's
+ * contents survived: it is empty, or holds NUL bytes only, as a power cut
+ * during its first write leaves it. */
+gboolean tour_key_file_lost_whole(void);
 /* Writes the whole cached catalogue to the file at once with
  * tour_key_file_write. */
 gboolean tour_key_file_save(void);
@@ -150,6 +154,10 @@ private:
  * had, so that nothing excludes the other processes. Called by every write
  * inside the frame. */
 gboolean tour_catalogue_may_write(void);
+/* Whether the current frame holds the catalogue lock or the semaphore, and
+ * so excludes the other processes' writes: before init, when it runs
+ * without either by the caller's choice, it does not. */
+gboolean tour_catalogue_excludes_others(void);
 
 /* Runs body inside the frame after a fresh load of the catalogue; when the
  * frame cannot be entered or the load fails, gives load_failure instead. */

@@ -11,7 +11,8 @@
 #include "catalogue/catalogue_private.h"
 
 /* A fresh catalogue in the library's own layout, written where there are no
- * tours to lose, as one operation under the lock: no create can slip in
+ * tours to lose (no catalogue, one whose slots hold no id, or one of which
+ * nothing survived a power cut), as one operation under the lock: no create can slip in
  * between the look at the old catalogue and its replacement. */
 namespace {
 
@@ -46,9 +47,11 @@ TOUR_API gint32 recordedtour_catalogue_generate(guint32 flags) {
   if (!frame.entered())
     return RECORDED_TOUR_ERROR_LOCK_FAILED;
   if ((flags & RECORDEDTOUR_GENERATE_REPLACE) == 0 && catalogue_exists()) {
-    if (!tour_key_file_load())
+    /* A catalogue of which nothing survived (empty, or NUL bytes only) has
+     * no tour to repair; one lost in part may. */
+    if (!tour_key_file_load() && !tour_key_file_lost_whole())
       return RECORDED_TOUR_ERROR_NOT_LOADED;
-    if (holds_tours())
+    if (!tour_key_file_lost_whole() && holds_tours())
       return RECORDED_TOUR_ERROR_HOLDS_TOURS;
   }
   /* Written as every change is: the fresh layout parsed into the working

@@ -25,6 +25,9 @@ GKeyFile *cached;
 /* A forked child's copy of its parent's working copy, set aside in the
  * child's atfork handler and freed by its first load. */
 GKeyFile *inherited;
+/* The last load failed because none of the file's contents survived (it is
+ * empty, or NUL bytes only). */
+bool lost_whole;
 
 using tour::owned_str;
 
@@ -66,6 +69,7 @@ struct CatalogueText {
   gsize capacity = sizeof local;
   ~CatalogueText() { g_free(heap); }
   char *data() { return heap != nullptr ? heap : local; }
+  const char *data() const { return heap != nullptr ? heap : local; }
   /* FALSE when it holds LIMIT bytes already. */
   bool grow() {
     if (capacity >= LIMIT)
@@ -128,6 +132,39 @@ bool read_catalogue(const char *path, CatalogueText *text, char **why) {
   }
 }
 
+/* Whether the text can be a catalogue that was written whole. No writer of
+ * the catalogue puts a NUL byte into it, and only a generate of no groups
+ * makes it empty; what a power cut during a write leaves before the data is
+ * on storage is a file of no length, or blocks that never reached the disk
+ * and read as zeros. GLib would load either, as a catalogue without slots or
+ * without the lines that each NUL cuts short, which a caller would take for
+ * one without tours. FALSE, with the reason in *why (newly allocated), for
+ * such a lost catalogue. */
+bool was_written_whole(const char *path, const CatalogueText &text, char **why) {
+  const char *data = text.data();
+  const char *first = static_cast<const char *>(memchr(data, '\0', text.length));
+  if (text.length != 0 && first == nullptr)
+    return true;
+  lost_whole = true;
+  if (text.length == 0) {
+    *why = g_strdup_printf("%s: empty, its contents were lost", path);
+    return false;
+  }
+  gsize nuls = 0;
+  for (const char *p = first; p < data + text.length; p++)
+    nuls += *p == '\0';
+  lost_whole = nuls == text.length;
+  if (nuls == text.length)
+    *why = g_strdup_printf("%s: %" G_GSIZE_FORMAT " NUL bytes, its contents were lost",
+                           path, nuls);
+  else
+    *why = g_strdup_printf("%s: %" G_GSIZE_FORMAT " NUL bytes of %" G_GSIZE_FORMAT
+                           ", the first at offset %" G_GSIZE_FORMAT
+                           ", part of its contents were lost",
+                           path, nuls, text.length, (gsize)(first - data));
+  return false;
+}
+
 } // namespace
 
 void tour_key_file_forget_in_child(void) {
@@ -136,7 +173,10 @@ void tour_key_file_forget_in_child(void) {
   cached = nullptr;
 }
 
+gboolean tour_key_file_lost_whole(void) { return lost_whole; }
+
 gboolean tour_key_file_load(void) {
+  lost_whole = false;
   if (inherited != nullptr) {
     g_key_file_free(inherited);
     inherited = nullptr;
@@ -147,7 +187,7 @@ gboolean tour_key_file_load(void) {
   owned_str path(tour_catalogue_path());
   CatalogueText text;
   char *why = nullptr;
-  if (!read_catalogue(path.get(), &text, &why)) {
+  if (!read_catalogue(path.get(), &text, &why) || !was_written_whole(path.get(), text, &why)) {
     owned_str reason(why);
     syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(reason.get()).c_str());
     return FALSE;
@@ -211,7 +251,10 @@ gboolean tour_key_file_put_value(gint32 slot, const char *key,
 
 gboolean tour_key_file_write(const char *data, gsize length) {
   owned_str path(tour_catalogue_path());
-  int err = tour_replace_file(path.get(), data, length);
+  /* Only a writer that excludes the others may take the new files beside
+   * the catalogue for leftovers of killed rewrites. */
+  int err = tour_replace_file(path.get(), data, length,
+                              tour_catalogue_excludes_others() != FALSE);
   if (err == 0)
     return TRUE;
   syslog(LOG_ERR, "Failed writing to file '%s', %s", tour::LoggedText(path.get()).c_str(),

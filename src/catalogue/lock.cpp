@@ -62,6 +62,8 @@ bool lock_warned; /* the lock file's failure was logged since the last init */
  * semaphore, or runs before init or after finalize, where the caller chose
  * to go without them. */
 bool frame_may_write;
+/* The current frame holds the catalogue lock or the semaphore. */
+bool frame_excludes;
 
 pthread_once_t atfork_once = PTHREAD_ONCE_INIT;
 
@@ -199,7 +201,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
     locked_fd_ = fd;
   if (semaphore == nullptr) {
     entered_ = true;
-    frame_may_write = locked_fd_ >= 0;
+    frame_may_write = frame_excludes = locked_fd_ >= 0;
     return;
   }
 
@@ -209,7 +211,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
      * interrupting the wait does not give up the turn. */
     while ((rc = sem_wait(semaphore)) != 0 && errno == EINTR) {
     }
-    entered_ = posts_ = frame_may_write = rc == 0;
+    entered_ = posts_ = frame_may_write = frame_excludes = rc == 0;
     return;
   }
   /* One deadline for the whole wait, however often signals interrupt it;
@@ -233,6 +235,7 @@ TourCatalogueFrame::TourCatalogueFrame() {
     set_lock(locked_fd_, LOCK_UN);
     locked_fd_ = -1;
   }
+  frame_excludes = entered_;
 }
 
 TourCatalogueFrame::~TourCatalogueFrame() {
@@ -245,7 +248,7 @@ TourCatalogueFrame::~TourCatalogueFrame() {
   }
   if (locked_fd_ >= 0)
     set_lock(locked_fd_, LOCK_UN);
-  frame_may_write = false;
+  frame_may_write = frame_excludes = false;
   pthread_mutex_unlock(&frame_mutex);
 }
 
@@ -257,6 +260,8 @@ gboolean tour_catalogue_may_write(void) {
          tour::LoggedText(path.get()).c_str());
   return FALSE;
 }
+
+gboolean tour_catalogue_excludes_others(void) { return frame_excludes; }
 
 namespace {
 

@@ -5,13 +5,17 @@
 
 #include "catalogue/replace_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
+#include "base/log_text.h"
 #include "base/tour_api.h"
 #include "base/write_all.h"
 
@@ -81,12 +85,86 @@ int set_owner_and_mode(int fd, const struct stat *old) {
   return current.fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-/* Flushes the directory of path, so that a rename into it is on storage. */
-void sync_directory_of(const char *path) {
-  tour::owned_str dir(g_path_get_dirname(path));
-  tour::unique_fd fd(open(dir.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid())
-    (void)current.fsync(fd.get());
+/* Whether name is one that create_new_file() gives a new file beside the
+ * file named base: base, a dot and six of NAME_LETTERS. GLib's
+ * g_file_set_contents(), which older versions of the library wrote with,
+ * makes the same names. */
+bool is_new_file_name(const char *name, const char *base, size_t base_length) {
+  if (strncmp(name, base, base_length) != 0 || name[base_length] != '.')
+    return false;
+  const char *letters = name + base_length + 1;
+  return strlen(letters) == NAME_LENGTH && strspn(letters, NAME_LETTERS) == NAME_LENGTH;
+}
+
+/* Removes the new files that rewrites killed before their rename left in
+ * the directory dir_fd beside the file named base: each entry of such a
+ * name that is a regular file with no other link, owned by owner (the
+ * replaced file's) or by this process's user, who made it. A link, a
+ * directory, a FIFO, another user's file or another name stays; no link is
+ * followed. TRUE if it removed one. */
+bool remove_leftovers(int dir_fd, const char *base, uid_t owner) {
+  /* The listing reads through a descriptor of its own: closedir() closes
+   * it. */
+  int list_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (list_fd < 0)
+    return false;
+  DIR *dir = fdopendir(list_fd);
+  if (dir == nullptr) {
+    close(list_fd);
+    return false;
+  }
+  const size_t base_length = strlen(base);
+  const uid_t self = geteuid();
+  bool removed = false;
+  while (const dirent *entry = readdir(dir)) {
+    if (!is_new_file_name(entry->d_name, base, base_length))
+      continue;
+    struct stat st;
+    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        (st.st_uid != owner && st.st_uid != self))
+      continue;
+    if (unlinkat(dir_fd, entry->d_name, 0) == 0)
+      removed = true;
+  }
+  closedir(dir);
+  return removed;
+}
+
+/* Opens the directory for the listing, the removals and the flush; -1 with
+ * errno set. Without touching its access time where this process may (its
+ * owner, or root): under relatime each listing after a rename would
+ * otherwise change the directory's inode again, a write to the journal that
+ * costs a tenth of a rewrite on ext4. */
+int open_directory(const char *dir) {
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM)
+    fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
+/* Writes data[0, length) into a new file beside path, on storage, and
+ * renames it onto path; old: the regular file it replaces, or NULL. 0, or
+ * the error number of the step that failed, with the new file removed. */
+int write_and_rename(const char *path, const char *data, gsize length,
+                     const struct stat *old) {
+  tour::owned_str name;
+  int fd = create_new_file(path, &name);
+  if (fd < 0)
+    return errno;
+  int err = set_owner_and_mode(fd, old);
+  if (err == 0)
+    err = tour_write_all(current.write, fd, data, length);
+  if (err == 0 && current.fsync(fd) != 0)
+    err = errno;
+  /* Closed in any case; a close that fails may have lost what was written. */
+  if (current.close(fd) != 0 && err == 0)
+    err = errno;
+  if (err == 0 && current.rename(name.get(), path) != 0)
+    err = errno;
+  if (err != 0)
+    (void)unlink(name.get());
+  return err;
 }
 
 } // namespace
@@ -95,7 +173,8 @@ TourCatalogueCalls &tour_catalogue_calls() { return current; }
 
 const TourCatalogueCalls &tour_catalogue_real_calls() { return real; }
 
-int tour_replace_file(const char *path, const char *data, gsize length) {
+int tour_replace_file(const char *path, const char *data, gsize length,
+                      bool remove_leftovers_first) {
   int err = current.begin(path, data, length);
   if (err != 0)
     return err;
@@ -106,24 +185,28 @@ int tour_replace_file(const char *path, const char *data, gsize length) {
       return EISDIR;
     replaces_file = S_ISREG(old.st_mode);
   }
-  tour::owned_str name;
-  int fd = create_new_file(path, &name);
-  if (fd < 0)
-    return errno;
-  err = set_owner_and_mode(fd, replaces_file ? &old : nullptr);
-  if (err == 0)
-    err = tour_write_all(current.write, fd, data, length);
-  if (err == 0 && current.fsync(fd) != 0)
-    err = errno;
-  /* Closed in any case; a close that fails may have lost what was written. */
-  if (current.close(fd) != 0 && err == 0)
-    err = errno;
-  if (err == 0 && current.rename(name.get(), path) != 0)
-    err = errno;
-  if (err != 0) {
-    (void)unlink(name.get());
-    return err;
+  tour::owned_str dir(g_path_get_dirname(path));
+  /* Opened first: the removals and the flush work through it. A directory
+   * that cannot be opened (a missing one: the new file's create says so) is
+   * neither cleaned nor flushed. */
+  tour::unique_fd dir_fd(open_directory(dir.get()));
+  int sync_error = dir_fd.valid() ? 0 : errno;
+  bool removed = false;
+  if (remove_leftovers_first && dir_fd.valid()) {
+    tour::owned_str base(g_path_get_basename(path));
+    removed = remove_leftovers(dir_fd.get(), base.get(),
+                               replaces_file ? old.st_uid : geteuid());
   }
-  sync_directory_of(path);
-  return 0;
+  err = write_and_rename(path, data, length, replaces_file ? &old : nullptr);
+  if ((err == 0 || removed) && dir_fd.valid() && current.fsync(dir_fd.get()) != 0)
+    sync_error = errno;
+  /* After the rename every reader sees the new catalogue: a failure to
+   * flush its name cannot take that back, so the change is reported as
+   * made, and the risk is logged. */
+  if (err == 0 && sync_error != 0)
+    syslog(LOG_WARNING,
+           "Failed to sync directory '%s', %s: the new catalogue is in place but may "
+           "not survive a power cut",
+           tour::LoggedText(dir.get()).c_str(), g_strerror(sync_error));
+  return err;
 }

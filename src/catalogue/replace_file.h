@@ -47,6 +47,18 @@ const TourCatalogueCalls &tour_catalogue_real_calls();
  * above, and then flushes the directory so that the rename is on storage
  * too. A directory at the name is refused with EISDIR. 0, or the error
  * number of the step that failed; the file at path is then as it was, and
- * the new file is removed. A failure of the last flush, after the rename, is
- * not one: the new text stands and every later load reads it. */
-int tour_replace_file(const char *path, const char *data, gsize length);
+ * the new file is removed. A failure of the last flush, after the rename
+ * (or a directory that cannot be opened to flush it), is logged at
+ * LOG_WARNING and is not one: the new text stands, and every later load
+ * reads it, so reporting the change as not made would be false.
+ *
+ * With remove_leftovers, first removes the new files that rewrites killed
+ * before their rename left beside path: the entries named as this function
+ * names its new files ("<path>.XXXXXX", six letters or digits) that are
+ * regular files with one link, of the replaced file's owner or of this
+ * process's user; nothing else, and no link is followed. Only for a caller
+ * that excludes every other writer: another's new file would be removed
+ * under it. The flush of the directory then covers the removals too, also
+ * when the write fails. */
+int tour_replace_file(const char *path, const char *data, gsize length,
+                      bool remove_leftovers = false);

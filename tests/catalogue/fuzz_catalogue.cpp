@@ -17,7 +17,9 @@
  *
  * The reads are judged against GLib's own load of the same file and an
  * independent reading of the values, the slot states and the check against
- * an independent model of them; the file must not change under them.
+ * an independent model of them; the file must not change under them. A
+ * file that is empty or holds a NUL byte, which GLib loads but which only a
+ * lost write leaves, must not load.
  * Every write must leave a file that GLib loads, holding exactly the values
  * before the operation with the operation's own change, and no temporary
  * file beside it; a refused write must leave the file as it was.
@@ -556,8 +558,8 @@ std::string as_read_back(const std::string &value) {
  * may have taken a carriage return off the end of a value it had loaded:
  * GLib writes the value back as it is, and its reader then takes that
  * carriage return for part of the line end (from a line that ended in two
- * of them, or in one before a NUL byte), and may have taken off more than
- * one. */
+ * of them; one before a NUL byte did too, but such a file no longer loads),
+ * and may have taken off more than one. */
 bool same_values(const Snapshot &after, const Snapshot &expected) {
   if (after.size() != expected.size())
     return false;
@@ -789,7 +791,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   tour_fuzz::reset_log();
 
   Snapshot s;
-  const bool loads = snapshot(&s);
+  const bool written_whole = !contents.empty() && contents.find('\0') == std::string::npos;
+  const bool loads = written_whole && snapshot(&s);
   FUZZ_CHECK(tour_key_file_valid() == (loads ? TRUE : FALSE));
   if (!loads) {
     FUZZ_CHECK(tour_fuzz::logged_lines() == 1);

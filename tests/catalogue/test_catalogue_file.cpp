@@ -137,7 +137,6 @@ TEST_F(CatalogueFile, ValidTellsAKeyFileFromAMissingOrBrokenOne) {
     gboolean valid;
   } cases[] = {
       {std::nullopt, FALSE},
-      {"", TRUE},
       {"# only a comment\n\n", TRUE},
       {free_group(0) + tour_group(1, 3), TRUE},
       {"name=no group\n", FALSE},
@@ -246,19 +245,97 @@ TEST_F(CatalogueFile, FetchParsesEachPresentKeyLikeScanf) {
   }
 }
 
-TEST_F(CatalogueFile, FetchOfAFreshCatalogueOrAnEmptyFileChangesNothing) {
+TEST_F(CatalogueFile, FetchOfAFreshCatalogueOrOneWithoutGroupsChangesNothing) {
   generate();
   for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
     RecordedTourInfo info = sentinel_info();
     EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(slot, &info), -1);
     EXPECT_TRUE(same_info(info, sentinel_info())) << describe(info);
   }
-  put("");
+  put("# no slots yet\n");
   RecordedTourInfo info = sentinel_info();
   EXPECT_TRUE(tour_key_file_valid());
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(0, &info), 0);
   EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(-4, &info), 0);
   EXPECT_TRUE(same_info(info, sentinel_info()));
+}
+
+/* What a power cut can leave of a catalogue being written: no length, or
+ * blocks that never reached the disk, which read as zeros. GLib loads each
+ * as a catalogue without the lost slots; the library refuses it, so that a
+ * lost catalogue is not taken for one without tours. Text without a NUL,
+ * however little, loads as before. */
+TEST_F(CatalogueFile, ALostCatalogueIsALoadFailureOfItsOwn) {
+  const std::string path = box.catalogue_path();
+  std::string whole;
+  for (int slot = 0; slot < CATALOGUE_SLOTS; slot++)
+    whole += slot == 2 ? tour_group(2, 7) : free_group(slot);
+  const size_t half = whole.find("[recordedtour5]");
+  /* The first half lost: a block of zeros, then the rest from a blank
+   * line on, which GLib reads as the groups 5 to 9. */
+  const std::string head_lost = std::string(4096, '\0') + "\n" + whole.substr(half);
+  const std::string tail_lost = whole.substr(0, half) + std::string(4096 - half, '\0');
+  const std::string lost = "Failed to open key file: " + path + ": ";
+  struct {
+    const char *what;
+    std::string file;
+    std::string logged; /* "": it loads */
+  } cases[] = {
+      {"no length", "", lost + "empty, its contents were lost"},
+      {"540 NUL bytes", std::string(540, '\0'), lost + "540 NUL bytes, its contents were lost"},
+      {"one NUL byte", std::string(1, '\0'), lost + "1 NUL bytes, its contents were lost"},
+      {"NUL bytes, then text", head_lost,
+       lost + "4096 NUL bytes of " + std::to_string(head_lost.size()) +
+           ", the first at offset 0, part of its contents were lost"},
+      {"text, then NUL bytes", tail_lost,
+       lost + std::to_string(4096 - half) + " NUL bytes of 4096, the first at offset " +
+           std::to_string(half) + ", part of its contents were lost"},
+      {"a NUL inside a value", free_group(0) + std::string("[recordedtour1]\nname=a\0b\n", 24),
+       lost + "1 NUL bytes of " + std::to_string(free_group(0).size() + 24) +
+           ", the first at offset " + std::to_string(free_group(0).size() + 22) +
+           ", part of its contents were lost"},
+      {"white space only", " \n\t\n\n", ""},
+      {"a comment only", "# the catalogue of the camera\n", ""},
+      {"one group", tour_group(2, 7), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.file);
+    EXPECT_EQ(glib_load_message(path), "") << "GLib would load it";
+    clear_log();
+    EXPECT_EQ(tour_key_file_valid(), c.logged.empty() ? TRUE : FALSE);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(log_lines().empty());
+      continue;
+    }
+    EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, c.logged}}));
+
+    /* Every operation takes its load-failure result and changes nothing. */
+    clear_log();
+    RecordedTourInfo info = sentinel_info();
+    EXPECT_EQ(tour_key_file_recorded_tour_fetch_recorded_tour(2, &info), -1);
+    EXPECT_EQ(tour_key_file_recorded_tour_fetch_all_recorded_tours(&info, 1), -1);
+    EXPECT_TRUE(same_info(info, sentinel_info()));
+    gint32 *slots = nullptr;
+    EXPECT_EQ(tour_key_file_recorded_tour_get_recorded_tours(&slots), 0);
+    EXPECT_EQ(slots, nullptr);
+    EXPECT_EQ(tour_key_file_recorded_tour_get_free_recorded_tour(), -1);
+    gint32 slot_io = 0;
+    EXPECT_EQ(tour_key_file_recorded_tour_create_recorded_tour(&slot_io, 0), -1);
+    EXPECT_EQ(slot_io, -1);
+    EXPECT_EQ(set_camera(5, 1), -1);
+    EXPECT_EQ(tour_key_file_recorded_tour_delete_recorded_tour(2), -1);
+    EXPECT_EQ(log_count(LOG_ERR, c.logged), 7);
+    EXPECT_EQ(catalogue(), c.file);
+  }
+
+  /* Generate of no groups writes an empty file, which then does not load. */
+  EXPECT_TRUE(tour_key_file_generate_new_key_file("recordedtour", 0, kSlotKeys));
+  EXPECT_EQ(catalogue(), "");
+  clear_log();
+  EXPECT_FALSE(tour_key_file_valid());
+  EXPECT_EQ(log_lines(),
+            std::vector<LogLine>({{LOG_ERR, lost + "empty, its contents were lost"}}));
 }
 
 TEST_F(CatalogueFile, FetchAllMarksEveryUnreadableSlotAndStopsAtCount) {

@@ -200,9 +200,15 @@ TEST_F(GenerateChecked, ReplacesOnlyWhatHoldsNoTour) {
     const char *what;
     std::string file;
     gint32 want; /* without the flag */
+    int logged = 0; /* lines that the load logs */
   } cases[] = {
       {"a fresh catalogue", fresh, RECORDED_TOUR_OK},
-      {"an empty file", "", RECORDED_TOUR_OK},
+      /* Lost whole: nothing to repair, so it is made anew (the load says
+       * what it found). */
+      {"an empty file", "", RECORDED_TOUR_OK, 1},
+      {"NUL bytes only", std::string(540, '\0'), RECORDED_TOUR_OK, 1},
+      {"NUL bytes before a tour", std::string(4096, '\0') + tour_group(9, 0),
+       RECORDED_TOUR_ERROR_NOT_LOADED, 1},
       {"a name without an id", slot_group(0, "A", "", "", "", "") + free_groups(1),
        RECORDED_TOUR_OK},
       {"ids in groups that are no slot", "[recordedtour10]\nid=3\n[other]\nid=4\n",
@@ -212,7 +218,7 @@ TEST_F(GenerateChecked, ReplacesOnlyWhatHoldsNoTour) {
        RECORDED_TOUR_ERROR_HOLDS_TOURS},
       {"an id that does not read", slot_group(3, "", "", "x", "", ""),
        RECORDED_TOUR_ERROR_HOLDS_TOURS},
-      {"no key file", "[recordedtour0\nid=1\n", RECORDED_TOUR_ERROR_NOT_LOADED},
+      {"no key file", "[recordedtour0\nid=1\n", RECORDED_TOUR_ERROR_NOT_LOADED, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,7 +228,7 @@ TEST_F(GenerateChecked, ReplacesOnlyWhatHoldsNoTour) {
     EXPECT_EQ(recordedtour_catalogue_generate(0), c.want);
     EXPECT_EQ(catalogue(), c.want == RECORDED_TOUR_OK ? fresh : c.file);
     EXPECT_EQ(rewrites.count(), c.want == RECORDED_TOUR_OK ? 1 : 0);
-    EXPECT_EQ((int)log_lines().size(), c.want == RECORDED_TOUR_ERROR_NOT_LOADED ? 1 : 0);
+    EXPECT_EQ((int)log_lines().size(), c.logged);
 
     put(c.file);
     EXPECT_EQ(recordedtour_catalogue_generate(RECORDEDTOUR_GENERATE_REPLACE), RECORDED_TOUR_OK);

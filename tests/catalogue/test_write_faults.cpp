@@ -280,8 +280,15 @@ TEST_F(WriteFaults, AFailedStepLeavesTheFileAsItWasAndNothingBesideIt) {
         EXPECT_EQ(log_lines(), std::vector<LogLine>({{LOG_ERR, failed}}));
         EXPECT_EQ(catalogue(), with_tour());
       } else {
+        /* The new catalogue is in place: the change is made, and reported
+         * so, with the risk logged. */
         EXPECT_EQ(fsync_calls, 1) << "the directory was flushed";
-        EXPECT_TRUE(log_lines().empty());
+        EXPECT_EQ(log_lines(),
+                  std::vector<LogLine>({{LOG_WARNING, "Failed to sync directory '" +
+                                                          box.etc_dir() + "', " +
+                                                          g_strerror(EIO) +
+                                                          ": the new catalogue is in place "
+                                                          "but may not survive a power cut"}}));
         EXPECT_NE(catalogue(), with_tour());
       }
       EXPECT_EQ(files_beside(box.etc_dir()), std::vector<std::string>());

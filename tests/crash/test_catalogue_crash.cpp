@@ -8,7 +8,9 @@
  * files the catalogue may hold: the one before the last reported rewrite and
  * the one after it. Most kills hit a writer inside an operation, holding the
  * semaphore: the next writer, a new process, must take it over within the
- * takeover bound (a short one, set through the test seam). */
+ * takeover bound (a short one, set through the test seam). A kill inside a
+ * rewrite may leave that rewrite's new file beside the catalogue; the next
+ * rewrite removes it. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -237,6 +239,7 @@ struct Figures {
   int rewrites = 0;        /* rewrites the writers began */
   int held = 0;            /* kills of a process that held the semaphore */
   int temporary_files = 0; /* left by kills inside a rewrite */
+  int removed = 0;         /* of those, removed by a later writer's rewrite */
   int half_filled = 0;     /* kills after which a created slot was not yet filled */
   int half_filled_at_end = 0; /* such slots left when the last writer was killed */
   double slowest_start_ms = 0; /* the longest first operation of a writer */
@@ -437,8 +440,18 @@ void CatalogueCrashTest::kill_writers(CreateRoad road, Figures *out) {
 
     /* A new temporary file is the interrupted rewrite's own: it was begun
      * under the semaphore, never renamed onto the catalogue, and holds the
-     * start of the reported file. */
+     * start of the reported file. Each rewrite removes those that earlier
+     * kills left, so there is never more than one, and none of before once
+     * a rewrite of this writer has returned. */
     std::set<std::string> temps = temporary_files(box.etc_dir());
+    EXPECT_LE(temps.size(), 1u) << "kill " << k << ": temporary files pile up";
+    for (const std::string &name : temps_seen) {
+      if (!temps.count(name))
+        fig.removed++;
+      else
+        EXPECT_FALSE(judge.last_rewrite_completed() || judge.rewrites() > 1)
+            << "kill " << k << ": " << name << " outlived a rewrite";
+    }
     for (const std::string &name : temps) {
       if (temps_seen.count(name))
         continue;
@@ -476,20 +489,25 @@ void CatalogueCrashTest::kill_writers(CreateRoad road, Figures *out) {
   int value = -1;
   ASSERT_EQ(sem_getvalue(sem_, &value), 0);
   EXPECT_EQ(value, 1) << "every takeover's post left the semaphore at 1";
+  /* One more rewrite, and no temporary file is left. */
+  generate();
+  EXPECT_TRUE(temporary_files(box.etc_dir()).empty());
+  fig.removed += (int)temps_seen.size();
 
   printf("%d kills, %d rewrites begun; %d kills while the semaphore was held, each "
          "taken over by the next writer (slowest first operation %.1f ms); %d temporary "
-         "files left; 0 half-made slots; after %d kills a slot stood created but not yet "
-         "filled by its caller's later set_params, %d such slots at the end\n",
+         "files left, %d of them removed by a later rewrite; 0 half-made slots; after %d "
+         "kills a slot stood created but not yet filled by its caller's later set_params, "
+         "%d such slots at the end\n",
          fig.kills, fig.rewrites, fig.held, fig.slowest_start_ms, fig.temporary_files,
-         fig.half_filled, half_filled_at_end);
+         fig.removed, fig.half_filled, half_filled_at_end);
   for (const auto &[op, n] : fig.stopped_in)
     printf("  %d kills stopped a %s before its rewrite was done\n", n, op.c_str());
   RecordProperty("kills", fig.kills);
   RecordProperty("temporary_files", fig.temporary_files);
 
-  /* Nothing ever removes the temporary files. */
-  EXPECT_EQ((int)temporary_files(box.etc_dir()).size(), fig.temporary_files);
+  /* Every temporary file that a kill left was removed by a later rewrite. */
+  EXPECT_EQ(fig.removed, fig.temporary_files);
   fig.half_filled_at_end = half_filled_at_end;
 }
 

@@ -74,6 +74,16 @@ printf 'not a key file\n' > "$catalogue"
 get 'action=list&schemaversion=1.0'
 check "unloadable catalogue: error code" -1 "$(el ErrorCode)"
 
+# So is a lost one, empty or of NUL bytes, as a power cut during its first
+# write can leave it: never an empty list.
+for lost in empty nul; do
+  if [ $lost = empty ]; then : > "$catalogue"; else head -c 540 /dev/zero > "$catalogue"; fi
+  get 'action=list&schemaversion=1.0'
+  check "$lost catalogue: error code" -1 "$(el ErrorCode)"
+  check "$lost catalogue: no list" 0 "$(count ListSuccess)"
+done
+check "NUL catalogue: logged" 1 "$(logged "syslog 3: Failed to open key file: $catalogue: 540 NUL bytes, its contents were lost")"
+
 # Two new tours, then the list of them.
 tourctl init --force >/dev/null
 get 'action=record&schemaversion=1.0&name=Harbour'
