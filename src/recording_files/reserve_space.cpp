@@ -9,6 +9,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "base/write_all.h"
 #include "recording_files/syscalls.h"
 
 namespace tour::file_io {
@@ -41,22 +42,6 @@ gint32 reserve_length(tour::unique_fd &file, gint32 filesize) {
   return 0;
 }
 
-int write_all(int fd, const char *buffer, size_t length) {
-  while (length > 0) {
-    ssize_t n = syscalls().write(fd, buffer, length);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return errno;
-    }
-    if (n == 0)
-      return EIO; /* no progress and no error number: give up, do not spin */
-    buffer += n;
-    length -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 int allocate_blocks(int fd, gint32 length) {
   /* posix_fallocate reports through its result and leaves errno alone. A C
    * library that does not write the blocks itself where the filesystem has
@@ -69,7 +54,7 @@ int allocate_blocks(int fd, gint32 length) {
     return errno;
   for (size_t left = static_cast<size_t>(length); left > 0;) {
     const size_t n = left < sizeof zeros ? left : sizeof zeros;
-    err = write_all(fd, zeros, n);
+    err = tour_write_all(syscalls().write, fd, zeros, n);
     if (err != 0)
       return err;
     left -= n;

@@ -31,10 +31,6 @@ gint32 reserve_length(tour::unique_fd &file, gint32 filesize);
  * 0, or the error number; logs nothing. */
 int allocate_blocks(int fd, gint32 length);
 
-/* Writes all of buffer at the file's position, continuing after a partial
- * write and retrying after a signal. 0, or the error number. */
-int write_all(int fd, const char *buffer, size_t length);
-
 /* Closes a descriptor that a failure path had already stored through the
  * caller's fd, and stores -1 there: the caller must not keep the number,
  * which may soon belong to another file. */
