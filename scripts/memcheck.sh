@@ -49,10 +49,18 @@ export G_SLICE=always-malloc G_DEBUG=gc-friendly
 #   thread does not exist there, and memcheck counts it as definitely lost
 #   although nothing leaks; the same fork paths, from a process without
 #   other threads, run in the other locking tests.
-excluded='^CatalogueCrashTest\.|^Catalogue/ForkDuringOperations\.'
+#   tourctl.slots, tourctl.numbers: tables that start the tool once per
+#   command and row, some 250 processes each, which under memcheck take 10
+#   minutes apiece (a third of the whole step) and add no path: the same
+#   catalogues are read by the library under memcheck in Table/SlotCases,
+#   and list, show, get and check run under memcheck in tourctl.catalogue
+#   and tourctl.display.
+excluded='^CatalogueCrashTest\.|^Catalogue/ForkDuringOperations\.|^tourctl\.(slots|numbers)$'
 ctest --test-dir "$build" -N -R '^CatalogueCrashTest\.' | sed -n 's/^ *Test *#[0-9]*: /memcheck: left out (timed for native speed): /p'
 ctest --test-dir "$build" -N -R '^Catalogue/ForkDuringOperations\.' |
   sed -n 's/^ *Test *#[0-9]*: /memcheck: left out (its forked children lose the pointers of a thread they do not have): /p'
+ctest --test-dir "$build" -N -R '^tourctl\.(slots|numbers)$' |
+  sed -n 's/^ *Test *#[0-9]*: /memcheck: left out (the tool once per row; its paths run under memcheck in tourctl.catalogue and tourctl.display): /p'
 # ctest looks for its own log per test and says it is missing: the logs are
 # ours, per process, and are read below.
 status=0
