@@ -261,13 +261,13 @@ fill() { for i in 0 1 2 3 4 5 6 7 8 9; do ${TOUR_TEST_EMULATOR:-} "$tourctl" cre
 
 # Writes the catalogue of a case: none, raw:TEXT or slots:TEXT.
 write_case_catalogue() {
-  local spec=$1 n
+  local fixture=$1 n
   rm -rf "$conf"
-  case $spec in
+  case $fixture in
   none) ;;
-  raw:*) printf '%b' "${spec#raw:}" >"$conf" ;;
+  raw:*) printf '%b' "${fixture#raw:}" >"$conf" ;;
   slots:*)
-    printf '%b' "${spec#slots:}" >"$conf"
+    printf '%b' "${fixture#slots:}" >"$conf"
     for n in 0 1 2 3 4 5 6 7 8 9; do
       grep -aq "^\[recordedtour$n\]" "$conf" ||
         printf '[recordedtour%d]\nname=\nstatus=\nid=\ncamera=\nloopdelay=\n\n' "$n" >>"$conf"
