@@ -49,9 +49,10 @@ TOUR_API gint32 recordedtour_catalogue_generate(guint32 flags) {
   if ((flags & RECORDEDTOUR_GENERATE_REPLACE) == 0 && catalogue_exists()) {
     /* A catalogue of which nothing survived (empty, or NUL bytes only) has
      * no tour to repair; one lost in part may. */
-    if (!tour_key_file_load() && !tour_key_file_lost_whole())
+    const bool loaded = tour_key_file_load();
+    if (!loaded && !tour_key_file_lost_whole())
       return RECORDED_TOUR_ERROR_NOT_LOADED;
-    if (!tour_key_file_lost_whole() && holds_tours())
+    if (loaded && holds_tours())
       return RECORDED_TOUR_ERROR_HOLDS_TOURS;
   }
   /* Written as every change is: the fresh layout parsed into the working
