@@ -5,18 +5,18 @@
 
 #include <errno.h>
 
-int tour_write_all(TourWriteFn write_fn, int fd, const char *data, size_t length) {
+tour::Status tour_write_all(TourWriteFn write_fn, int fd, const char *data, size_t length) {
   while (length > 0) {
     ssize_t n = write_fn(fd, data, length);
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      return errno;
+      return tour::Status::system(errno);
     }
     if (n == 0)
-      return EIO; /* no progress and no error number: give up, do not spin */
+      return tour::Status::system(EIO); /* no progress and no error number: give up, do not spin */
     data += n;
     length -= static_cast<size_t>(n);
   }
-  return 0;
+  return {};
 }

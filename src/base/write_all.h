@@ -8,10 +8,13 @@
 #include <stddef.h>
 #include <sys/types.h>
 
+#include "base/status.h"
+
 /* The signature of write(2). */
 typedef ssize_t (*TourWriteFn)(int fd, const void *buffer, size_t length);
 
 /* Writes all of data[0, length) with write_fn, continuing after a partial
- * write and retrying after a signal. 0, or the error number; a write that
- * makes no progress and reports no error gives EIO. */
-int tour_write_all(TourWriteFn write_fn, int fd, const char *data, size_t length);
+ * write and retrying after a signal. A failed write gives its error number
+ * (tour::Status::system); one that makes no progress and reports no error
+ * gives EIO. */
+tour::Status tour_write_all(TourWriteFn write_fn, int fd, const char *data, size_t length);

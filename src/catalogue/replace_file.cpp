@@ -154,7 +154,7 @@ int write_and_rename(const char *path, const char *data, gsize length,
     return errno;
   int err = set_owner_and_mode(fd, old);
   if (err == 0)
-    err = tour_write_all(current.write, fd, data, length);
+    err = tour_write_all(current.write, fd, data, length).error_number();
   if (err == 0 && current.fsync(fd) != 0)
     err = errno;
   /* Closed in any case; a close that fails may have lost what was written. */

@@ -50,7 +50,7 @@ TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
       syslog(LOG_ERR, "Failed to read recording: %d", errno);
       return -1;
     }
-    err = tour_write_all(syscalls().write, dest, buffer, static_cast<size_t>(n));
+    err = tour_write_all(syscalls().write, dest, buffer, static_cast<size_t>(n)).error_number();
     if (err != 0) {
       syslog(LOG_ERR, "Failed to write etc file: %d", err);
       return -1;

@@ -54,7 +54,7 @@ int allocate_blocks(int fd, gint32 length) {
     return errno;
   for (size_t left = static_cast<size_t>(length); left > 0;) {
     const size_t n = left < sizeof zeros ? left : sizeof zeros;
-    err = tour_write_all(syscalls().write, fd, zeros, n);
+    err = tour_write_all(syscalls().write, fd, zeros, n).error_number();
     if (err != 0)
       return err;
     left -= n;
