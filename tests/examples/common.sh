@@ -32,17 +32,10 @@ rm -rf "$DEV_ROOT" && mkdir -p "$etc" "$DEV_ROOT/tmp"
 rm -f "/dev/shm/sem.$DEV_SEM"
 trap 'rm -f "/dev/shm/sem.$DEV_SEM"' EXIT
 
-failures=0
-check() { # check <what> <expected> <actual>
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected '$2', got '$3'"
-    [ -z "${log:-}" ] || printf 'logged:\n%s\n' "$log"
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
-  echo "all checks passed"
+# shellcheck source=../harness/assert.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
+# check <what> <expected> <actual>; a failed check shows what the example
+# logged ($log).
+check() {
+  expect_eq "$@" || { [ -z "${log:-}" ] || printf 'logged:\n%s\n' "$log"; }
 }

@@ -18,24 +18,17 @@
 set -euo pipefail
 version=$1 changelog=$2 news=$3 map=$4 control=$5 readelf=$6 library=$7
 major=${version%%.*} minor=${version#*.} minor=${minor%%.*}
-status=0
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "$1: $3"
-  else
-    echo "$1 says '$3', expected '$2' (the project's version is $version)"; status=1
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
 deb=$(dpkg-parsechangelog -l "$changelog" -S Version)
 deb=${deb#*:}
-check "debian/changelog" "$version" "${deb%-*}"
-check "NEWS.md" "$version" "$(sed -n 's/^## \([0-9][0-9.]*\) (.*/\1/p' "$news" | head -n1)"
+expect_eq "debian/changelog" "$version" "${deb%-*}"
+expect_eq "NEWS.md" "$version" "$(sed -n 's/^## \([0-9][0-9.]*\) (.*/\1/p' "$news" | head -n1)"
 
 node=$(sed -n 's/^\(RECORDEDTOUR_[0-9][0-9]*\.[0-9][0-9]*\) {.*/\1/p' "$map" | sort -V | tail -n1)
 node_major=${node#RECORDEDTOUR_} node_major=${node_major%%.*} node_minor=${node##*.}
-check "newest version node's major version" "$major" "$node_major"
+expect_eq "newest version node's major version" "$major" "$node_major"
 if [ -z "$node_minor" ] || [ "$node_minor" -gt "$minor" ]; then
-  echo "newest version node $node is newer than the project's version $version"; status=1
+  fail "newest version node $node is newer than the project's version $version"
 else
   echo "newest version node: $node"
 fi
@@ -44,5 +37,5 @@ fi
 soname=$("$readelf" -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
 [ -n "$soname" ] || { echo "$library has no soname"; exit 1; }
 package=$(sed -n 's/^Package: \(librecordedtour[0-9][0-9]*\)$/\1/p' "$control")
-check "runtime package in debian/control" "librecordedtour${soname##*.so.}" "$package"
-exit "$status"
+expect_eq "runtime package in debian/control" "librecordedtour${soname##*.so.}" "$package"
+finish

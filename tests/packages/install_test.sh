@@ -15,18 +15,18 @@
 # tourctl runs, with its manual page and bash completion, and lists no
 # command it cannot run there.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
 debs=$(realpath "$1") abi_tests=$(realpath "$2")
 root=$(mktemp -d "${TMPDIR:-/tmp}/tour-debroot-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
 deb_of() { ls "$debs"/"$1"_*.deb 2>/dev/null | head -n1; }
-fail() { echo "package test: $*"; exit 1; }
 ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 contents() { dpkg-deb -c "$(deb_of "$1")" | awk '{print $6}'; }
-has() { contents "$1" | grep -Eq "^\./$2\$" || fail "$1 lacks $2"; }
+has() { contents "$1" | grep -Eq "^\./$2\$" || fail_now "$1 lacks $2"; }
 depends_on() {
   dpkg-deb -f "$(deb_of "$1")" Depends | tr ',' '\n' | grep -Eq "^ *$2( |$)" \
-    || fail "$1 does not depend on $2 (Depends: $(dpkg-deb -f "$(deb_of "$1")" Depends))"
+    || fail_now "$1 does not depend on $2 (Depends: $(dpkg-deb -f "$(deb_of "$1")" Depends))"
 }
 # The package (of those unpacked) that ships usr/lib/<multiarch>/<name>.
 contents_owner() {
@@ -37,21 +37,21 @@ contents_owner() {
 }
 has_symbols() {
   dpkg-deb --ctrl-tarfile "$(deb_of "$1")" | tar -t | grep -q '^\./symbols$' \
-    || fail "$1 has no symbols file"
+    || fail_now "$1 has no symbols file"
 }
 
 # The platform modules the library requires, from its pkg-config file: each
 # is a stand-in of the simulated platform, packaged as lib<module>1.
-[ -n "$(deb_of librecordedtour-dev)" ] || fail "no package librecordedtour-dev in $debs"
+[ -n "$(deb_of librecordedtour-dev)" ] || fail_now "no package librecordedtour-dev in $debs"
 modules=$(dpkg-deb --fsys-tarfile "$(deb_of librecordedtour-dev)" \
   | tar -xOf - "./usr/lib/$ma/pkgconfig/recordedtour.pc" | sed -n 's/^Requires.private://p')
-[ -n "$modules" ] || fail "recordedtour.pc names no platform module"
+[ -n "$modules" ] || fail_now "recordedtour.pc names no platform module"
 packages=(librecordedtour1 librecordedtour-dev librecordedtour-doc libtourplatform-sim-dev tourctl
   libptzsim1)
 for m in $modules; do packages+=("lib${m}1"); done
 for p in "${packages[@]}"; do
   deb=$(deb_of "$p")
-  [ -n "$deb" ] || fail "no package $p in $debs"
+  [ -n "$deb" ] || fail_now "no package $p in $debs"
   dpkg-deb -x "$deb" "$root"
 done
 
@@ -71,11 +71,11 @@ has_symbols librecordedtour1
 sim_library() {
   local m=$1 soname others
   soname=$(readelf -d "$root/usr/lib/$ma/lib$m.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-  [ "$soname" = "lib$m.so.1" ] || fail "lib$m has the soname '$soname'"
+  [ "$soname" = "lib$m.so.1" ] || fail_now "lib$m has the soname '$soname'"
   has "lib${m}1" "usr/lib/$ma/lib$m\.so\.1\.0\.0"
   # Besides the library, only its private modules (<libdir>/<module>1/).
   others=$(contents "lib${m}1" | grep '\.so' | grep -v -e "/lib$m\.so\.1" -e "/$m"'1/[^/]*\.so$' || true)
-  [ -z "$others" ] || fail "lib${m}1 ships other libraries: $others"
+  [ -z "$others" ] || fail_now "lib${m}1 ships other libraries: $others"
   has_symbols "lib${m}1"
   has libtourplatform-sim-dev "usr/lib/$ma/lib$m\.so"
   has libtourplatform-sim-dev "usr/lib/$ma/pkgconfig/$m\.pc"
@@ -89,7 +89,7 @@ done
 sim_library ptzsim
 depends_on tourctl libptzsim1
 ! dpkg-deb -f "$(deb_of librecordedtour1)" Depends | grep -q libptzsim \
-  || fail "librecordedtour1 depends on the PTZ head simulator"
+  || fail_now "librecordedtour1 depends on the PTZ head simulator"
 # Their headers, with the platform's generic names, in a folder of their own
 # (build_consumers.sh below builds programs of them through pkg-config).
 for h in eventbus.h eventbus_sim.h statuscache.h statuscache_sim.h ptzsim.h; do
@@ -105,14 +105,14 @@ has libeventbus1 "usr/lib/$ma/eventbus1/dbus-link\.so"
 lib="$root/usr/lib/$ma/librecordedtour.so.$upstream"
 needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for m in $modules; do
-  ! grep -qx "lib$m\.so\.1" <<< "$needed" || fail "librecordedtour.so.1 lists lib$m.so.1 as NEEDED"
+  ! grep -qx "lib$m\.so\.1" <<< "$needed" || fail_now "librecordedtour.so.1 lists lib$m.so.1 as NEEDED"
 done
 sonames=$(python3 "$abi_tests/../platform/check_dlopen_note.py" --list "$lib") \
-  || fail "librecordedtour.so.1 has no readable dlopen note"
-[ -n "$sonames" ] || fail "the dlopen note of librecordedtour.so.1 names no library"
+  || fail_now "librecordedtour.so.1 has no readable dlopen note"
+[ -n "$sonames" ] || fail_now "the dlopen note of librecordedtour.so.1 names no library"
 for soname in $sonames; do
   owner=$(contents_owner "$soname")
-  [ -n "$owner" ] || fail "no unpacked package ships usr/lib/$ma/$soname, which the dlopen note names"
+  [ -n "$owner" ] || fail_now "no unpacked package ships usr/lib/$ma/$soname, which the dlopen note names"
   depends_on librecordedtour1 "$owner"
 done
 echo "dlopen note of librecordedtour.so.1:" $sonames
@@ -121,12 +121,12 @@ echo "dlopen note of librecordedtour.so.1:" $sonames
 # is generated.
 entry=$(dpkg-deb -c "$(deb_of librecordedtour1)" | awk '$6 == "./etc/recordedtour/" {print $1, $2}')
 [ "$entry" = "drwxr-xr-x root/root" ] \
-  || fail "librecordedtour1 does not make /etc/recordedtour as root's 0755 directory (${entry:-missing})"
-[ -d "$root/etc/recordedtour" ] || fail "no /etc/recordedtour after unpacking librecordedtour1"
+  || fail_now "librecordedtour1 does not make /etc/recordedtour as root's 0755 directory (${entry:-missing})"
+[ -d "$root/etc/recordedtour" ] || fail_now "no /etc/recordedtour after unpacking librecordedtour1"
 echo "librecordedtour1 makes /etc/recordedtour: $entry"
 # The library's own package holds only the library.
 others=$(contents librecordedtour1 | grep '\.so' | grep -v librecordedtour || true)
-[ -z "$others" ] || fail "librecordedtour1 ships other libraries: $others"
+[ -z "$others" ] || fail_now "librecordedtour1 ships other libraries: $others"
 depends_on librecordedtour1 'libglib2\.0-0'
 depends_on librecordedtour-dev librecordedtour1
 depends_on librecordedtour-dev libtourplatform-sim-dev
@@ -141,27 +141,27 @@ depends_on tourctl librecordedtour1
 export LD_LIBRARY_PATH="$root/usr/lib/$ma"
 lib=$(ldd "$root/usr/bin/tourctl" | awk '$1 == "librecordedtour.so.1" {print $3}')
 [ "$(realpath "$lib")" = "$(realpath "$root/usr/lib/$ma/librecordedtour.so.1")" ] \
-  || fail "the unpacked tourctl loads librecordedtour.so.1 from '$lib'"
+  || fail_now "the unpacked tourctl loads librecordedtour.so.1 from '$lib'"
 version=$(dpkg-deb -f "$(deb_of tourctl)" Version)
-out=$("$root/usr/bin/tourctl" --version) || fail "tourctl --version failed: $out"
-grep -q "${version%-*}" <<< "$out" || fail "tourctl --version says '$out', the package is $version"
+out=$("$root/usr/bin/tourctl" --version) || fail_now "tourctl --version failed: $out"
+grep -q "${version%-*}" <<< "$out" || fail_now "tourctl --version says '$out', the package is $version"
 echo "tourctl --version: $out"
-out=$("$root/usr/bin/tourctl" --help) || fail "tourctl --help failed: $out"
-grep -qi 'usage' <<< "$out" || fail "tourctl --help shows no usage: $out"
+out=$("$root/usr/bin/tourctl" --help) || fail_now "tourctl --help failed: $out"
+grep -qi 'usage' <<< "$out" || fail_now "tourctl --help shows no usage: $out"
 # The demo is a development program, not a command of the packaged tool,
 # and in no package.
-! grep -q '^  demo ' <<< "$out" || fail "the packaged tourctl lists the demo: $out"
+! grep -q '^  demo ' <<< "$out" || fail_now "the packaged tourctl lists the demo: $out"
 for p in "${packages[@]}"; do
-  ! contents "$p" | grep -q 'tour_demo' || fail "$p ships the demo"
+  ! contents "$p" | grep -q 'tour_demo' || fail_now "$p ships the demo"
 done
 echo "tourctl --help: $(wc -l <<< "$out") lines"
 zcat "$root/usr/share/man/man1/tourctl.1.gz" | grep -qi '^\.TH "\{0,1\}tourctl"\{0,1\} "\{0,1\}1' \
-  || fail "tourctl.1.gz is no manual page tourctl(1)"
+  || fail_now "tourctl.1.gz is no manual page tourctl(1)"
 warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/tourctl.1.gz" 2>&1 >/dev/null) \
-  || fail "man cannot render tourctl.1.gz: $warnings"
-[ -z "$warnings" ] || fail "man warns about tourctl.1.gz: $warnings"
+  || fail_now "man cannot render tourctl.1.gz: $warnings"
+[ -z "$warnings" ] || fail_now "man warns about tourctl.1.gz: $warnings"
 bash -c 'source "$1" && complete -p tourctl' _ "$root/usr/share/bash-completion/completions/tourctl" \
-  >/dev/null 2>&1 || fail "the bash completion does not define a completion for tourctl"
+  >/dev/null 2>&1 || fail_now "the bash completion does not define a completion for tourctl"
 unset LD_LIBRARY_PATH
 
 # The API reference: its HTML, with Debian's jquery.js linked in place of
@@ -170,7 +170,7 @@ doc=usr/share/doc/librecordedtour-doc/html
 has librecordedtour-doc "$doc/index\.html"
 link=$(dpkg-deb -c "$(deb_of librecordedtour-doc)" | awk -v f="./$doc/jquery.js" '$6 == f {print $8}')
 [ "$link" = ../../../javascript/jquery/jquery.js ] \
-  || fail "librecordedtour-doc's jquery.js is not the link to libjs-jquery's (it is '${link:-missing}')"
+  || fail_now "librecordedtour-doc's jquery.js is not the link to libjs-jquery's (it is '${link:-missing}')"
 depends_on librecordedtour-doc libjs-jquery
 
 for consumer in c99_consumer c99_consumer_1_1; do

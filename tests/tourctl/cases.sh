@@ -56,22 +56,15 @@ trap 'stop_probe; rm -rf "$root"; rm -f "/dev/shm/sem.$sem"' EXIT
 mkdir -p "$root/etc" "$root/tmp"
 conf=$root/etc/recordedtour.conf
 
-failures=0 count=0 skips=0
-fail() {
-  echo "FAIL line $line: tourctl $args"
-  echo "  $1"
-  failures=$((failures + 1))
-}
-skip() { # skip <what> <reason>
-  echo "SKIPPED: $1: $2"
-  skips=$((skips + 1))
-}
-# The end of a mode: 1 if a case failed, else 77 if one was skipped, else 0.
-finish() {
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/assert.sh"
+count=0
+# A case that fails names its line of the table and its command line.
+fail_case() { fail "line $line: tourctl $args"$'\n'"  $1"; }
+# The end of a mode, after its count: 1 if a case failed, else 77 if one was
+# skipped, else 0.
+report() {
   echo "$count cases, $failures failed, $skips skipped"
-  [ "$failures" -eq 0 ] || exit 1
-  [ "$skips" -eq 0 ] || exit 77
-  exit 0
+  finish
 }
 
 # An expectation: "-" for empty, "=TEXT" for exactly TEXT (\n for line
@@ -105,7 +98,7 @@ run_table() {
     IFS='|' read -r status args want_out want_err <<<"$row"
     status=${status// /} args=$(trim "$args")
     if [ "$status" = "!" ]; then
-      eval "$args" || fail "step failed"
+      eval "$args" || fail_case "step failed"
       continue
     fi
     want_out=$(trim "$want_out") want_err=$(trim "$want_err")
@@ -114,9 +107,9 @@ run_table() {
     out=$(${row_timeout:+timeout "$row_timeout"} ${TOUR_TEST_EMULATOR:-} "$tourctl" "$@" \
       2>"$root/stderr") && rc=0 || rc=$?
     err=$(<"$root/stderr")
-    [ "$rc" = "$status" ] || fail "exit $rc, expected $status; stderr: $err"
-    matches "$out" "$want_out" || fail "stdout: [$out] does not match [$want_out]"
-    matches "$err" "$want_err" || fail "stderr: [$err] does not match [$want_err]"
+    [ "$rc" = "$status" ] || fail_case "exit $rc, expected $status; stderr: $err"
+    matches "$out" "$want_out" || fail_case "stdout: [$out] does not match [$want_out]"
+    matches "$err" "$want_err" || fail_case "stderr: [$err] does not match [$want_err]"
   done
 }
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
@@ -445,28 +438,28 @@ run_slot_case() {
   local name=$1 states=$2 details=$3 findings=$4 catalogue=$5 s d row header cells state k i
   line=$name args="(case '$name')"
   count=$((count + 1))
-  write_case_catalogue "$catalogue" || { fail "bad CATALOGUE field"; return; }
+  write_case_catalogue "$catalogue" || { fail_case "bad CATALOGUE field"; return; }
   if [[ ! $states =~ ^[FUHM]{10}$ ]]; then
     run_tourctl list --all
     [ "$rc" = 1 ] && [[ $err =~ "tourctl: cannot list the tours: catalogue $conf does not load"$ ]] ||
-      fail "list --all: exit $rc, stdout [$out], stderr [$err]; expected $states"
+      fail_case "list --all: exit $rc, stdout [$out], stderr [$err]; expected $states"
     run_tourctl check
     [ "$rc" = 1 ] && [ -z "$out" ] &&
       [[ $err =~ "tourctl: cannot check the catalogue: catalogue $conf does not load"$ ]] ||
-      fail "check: exit $rc, stdout [$out], stderr [$err]; expected $states"
+      fail_case "check: exit $rc, stdout [$out], stderr [$err]; expected $states"
     return
   fi
   run_tourctl list --all
-  [ "$rc" = 0 ] || { fail "list --all: exit $rc: $err"; return; }
+  [ "$rc" = 0 ] || { fail_case "list --all: exit $rc: $err"; return; }
   local -a rows
   mapfile -t rows <<<"$out"
   read -ra header <<<"${rows[0]}"
-  [ "${#rows[@]}" = 11 ] || { fail "list --all: ${#rows[@]} lines: $out"; return; }
+  [ "${#rows[@]}" = 11 ] || { fail_case "list --all: ${#rows[@]} lines: $out"; return; }
   for s in 0 1 2 3 4 5 6 7 8 9; do
     read -ra cells <<<"${rows[s + 1]}"
     state="${cells[*]:${#header[@]}-1}"
     [ "${cells[0]}" = "$s" ] && [ "$state" = "$(state_word "${states:s:1}")" ] ||
-      fail "list --all: slot $s reads [${rows[s + 1]}], expected $(state_word "${states:s:1}")"
+      fail_case "list --all: slot $s reads [${rows[s + 1]}], expected $(state_word "${states:s:1}")"
   done
   for d in $details; do
     [ "$d" = - ] && continue
@@ -476,9 +469,9 @@ run_slot_case() {
     for ((i = 1; i < ${#header[@]} - 1; i++)); do
       k=${header[i],,}
       if in_mask "$k" "$readable"; then
-        [ "${cells[i]}" != - ] || fail "list --all: slot $s: $k does not read: ${rows[s + 1]}"
+        [ "${cells[i]}" != - ] || fail_case "list --all: slot $s: $k does not read: ${rows[s + 1]}"
       else
-        [ "${cells[i]}" = - ] || fail "list --all: slot $s: $k reads: ${rows[s + 1]}"
+        [ "${cells[i]}" = - ] || fail_case "list --all: slot $s: $k reads: ${rows[s + 1]}"
       fi
     done
     # show prints the same values, one a line after the slot and its state.
@@ -488,12 +481,12 @@ run_slot_case() {
       for ((i = 1; i < ${#header[@]} - 1; i++)); do
         printf '\n%-11s%s' "${header[i],,}" "${cells[i]}"
       done)
-    [ "$rc" = 0 ] && [ "$out" = "$shown" ] || fail "show $s: exit $rc: [$out], expected [$shown]"
+    [ "$rc" = 0 ] && [ "$out" = "$shown" ] || fail_case "show $s: exit $rc: [$out], expected [$shown]"
   done
   expected_check "$states" "$details" "$findings"
   run_tourctl check
   [ "$rc" = "$want_status" ] && [ -z "$err" ] && lines_match "$out" ||
-    fail "check: exit $rc (expected $want_status), stderr [$err], stdout:
+    fail_case "check: exit $rc (expected $want_status), stderr [$err], stdout:
 $out
 expected:
 $(printf '%s\n' "${want_lines[@]}")"
@@ -541,17 +534,17 @@ run_number_case() {
   *) state="in use" shown_value=$reading ;;
   esac
   run_tourctl list --all
-  [ "$rc" = 0 ] && [[ $out == *$'\n'"0    "* ]] || { fail "list --all: exit $rc: $err"; return; }
-  [[ $(sed -n 2p <<<"$out") == *" $state" ]] || fail "list --all: slot 0 is not $state: $out"
+  [ "$rc" = 0 ] && [[ $out == *$'\n'"0    "* ]] || { fail_case "list --all: exit $rc: $err"; return; }
+  [[ $(sed -n 2p <<<"$out") == *" $state" ]] || fail_case "list --all: slot 0 is not $state: $out"
   run_tourctl show 0
   [ "$rc" = 0 ] && grep -qxF "$(printf '%-11s%s' "$key" "$shown_value")" <<<"$out" &&
-    grep -qxF "state      $state" <<<"$out" || fail "show 0: exit $rc: $out"
+    grep -qxF "state      $state" <<<"$out" || fail_case "show 0: exit $rc: $out"
   run_tourctl get 0 "$key"
   if [ "$shown_value" = - ]; then
     [ "$rc" = 1 ] && [ "$err" = "tourctl: cannot get $key of slot 0: it is not set or does not read" ] ||
-      fail "get 0 $key: exit $rc: [$out] [$err]"
+      fail_case "get 0 $key: exit $rc: [$out] [$err]"
   else
-    [ "$rc" = 0 ] && [ "$out" = "$reading" ] || fail "get 0 $key: exit $rc: [$out] [$err]"
+    [ "$rc" = 0 ] && [ "$out" = "$reading" ] || fail_case "get 0 $key: exit $rc: [$out] [$err]"
   fi
   run_tourctl check
   case $reading in
@@ -559,7 +552,7 @@ run_number_case() {
   no) field="slot 0: half-filled: set:$others; unreadable: $key=$(shown_text "$text")" ;;
   *) field="1 in use, 9 free, 0 half-filled; 0 slots with missing groups or keys; 0 problems with ids or statuses" ;;
   esac
-  [ "$rc" = 0 ] && grep -qxF -- "$field" <<<"$out" || fail "check: exit $rc: $out (expected the line '$field')"
+  [ "$rc" = 0 ] && grep -qxF -- "$field" <<<"$out" || fail_case "check: exit $rc: $out (expected the line '$field')"
   run_tourctl respond list --body
   local tag=
   case $key in
@@ -568,9 +561,9 @@ run_number_case() {
   loopdelay) tag=DefaultLoopDelay ;;
   esac
   if [ "$shown_value" = - ]; then
-    [ "$rc" = 0 ] && [[ $out != *"<RecordingInformation>"* ]] || fail "respond list lists it: $out"
+    [ "$rc" = 0 ] && [[ $out != *"<RecordingInformation>"* ]] || fail_case "respond list lists it: $out"
   else
-    [ "$rc" = 0 ] && [[ $out == *"<$tag>$reading</$tag>"* ]] || fail "respond list: $out"
+    [ "$rc" = 0 ] && [[ $out == *"<$tag>$reading</$tag>"* ]] || fail_case "respond list: $out"
   fi
 }
 
@@ -626,10 +619,10 @@ help)
     # shellcheck disable=SC2086
     out=$(${TOUR_TEST_EMULATOR:-} "$tourctl" $command --help 2>&1) && rc=0 || rc=$?
     count=$((count + 1))
-    [ "$rc" = 0 ] || fail "exit $rc: $out"
-    [[ $out =~ ^usage:\ tourctl\ $command ]] || fail "no usage line: $out"
+    [ "$rc" = 0 ] || fail_case "exit $rc: $out"
+    [[ $out =~ ^usage:\ tourctl\ $command ]] || fail_case "no usage line: $out"
     [[ $out == *"exit status: 0 success, 1 the operation failed or was refused, 2 the command line was wrong"* ]] ||
-      fail "no exit codes: $out"
+      fail_case "no exit codes: $out"
   done
   # Usage errors: one line naming the argument and why, exit 2. The shipped
   # tool refuses them before it touches a catalogue, the bus or the cache.
@@ -869,7 +862,7 @@ readonly)
   ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null && ${TOUR_TEST_EMULATOR:-} "$tourctl" create --name Kept >/dev/null || exit 1
   printf 'kept' >"$root/etc/rectour5"
   cp "$conf" "$root/before"
-  export -f run_table matches fail trim
+  export -f run_table matches fail fail_case trim
   export tourctl root conf
   unshare -m --propagation private bash -c '
     mount --bind "$root/etc" "$root/etc" &&
@@ -967,16 +960,16 @@ TABLE
   if ! unshare $userns -p -f --mount-proc true 2>/dev/null; then
     skip "the cases where unlock posts" \
       "no PID namespace of its own here (needs root, CAP_SYS_ADMIN or user namespaces)"
-    finish
+    report
   fi
-  export -f run_table matches fail skip finish trim start_probe stop_probe sem_value_is \
+  export -f run_table matches fail fail_case skip finish report trim start_probe stop_probe sem_value_is \
     unlock_names_probe unlock_as_user_refuses copy_with_libraries
   export tourctl probe probe_name root conf sem userns
   unshare $userns -p -f --mount-proc bash -c '
     declare -A expected
     failures=0 count=0 skips=0 probe_pid=
     run_table
-    finish' <<'TABLE'
+    report' <<'TABLE'
 # The holder was killed: nobody has it open, so unlock posts it, to 1.
 0 | unlock         | =semaphore $sem was taken and no running process had it open: posted, it is free again | -
 ! | sem_value_is 1
@@ -1045,7 +1038,7 @@ race)
   for round in 1 2 3 4 5; do
     line="round $round" args="10 x create, with init in a loop"
     count=$((count + 1))
-    ${TOUR_TEST_EMULATOR:-} "$tourctl" init --force >/dev/null || { fail "init --force"; continue; }
+    ${TOUR_TEST_EMULATOR:-} "$tourctl" init --force >/dev/null || { fail_case "init --force"; continue; }
     ( for _ in $(seq 15); do ${TOUR_TEST_EMULATOR:-} "$tourctl" init >/dev/null 2>&1; done ) &
     inits=$!
     pids=()
@@ -1055,11 +1048,11 @@ race)
     done
     wait "${pids[@]}" "$inits"
     created=$(cat "$root"/create.* | sed -n 's/^created slot \([0-9]\) id \([0-9]*\)$/\1 \2/p')
-    [ "$(wc -l <<<"$created")" = 10 ] || fail "not every create made its tour: $(cat "$root"/create.*)"
-    [ "$(cut -d' ' -f1 <<<"$created" | sort -u | wc -l)" = 10 ] || fail "two creates took one slot: $created"
-    [ "$(cut -d' ' -f2 <<<"$created" | sort -u | wc -l)" = 10 ] || fail "two creates took one id: $created"
+    [ "$(wc -l <<<"$created")" = 10 ] || fail_case "not every create made its tour: $(cat "$root"/create.*)"
+    [ "$(cut -d' ' -f1 <<<"$created" | sort -u | wc -l)" = 10 ] || fail_case "two creates took one slot: $created"
+    [ "$(cut -d' ' -f2 <<<"$created" | sort -u | wc -l)" = 10 ] || fail_case "two creates took one id: $created"
     listed=$(${TOUR_TEST_EMULATOR:-} "$tourctl" list | tail -n +2 | awk '{print $1, $2}' | sort)
-    [ "$listed" = "$(sort <<<"$created")" ] || fail "the list holds [$listed], the creates made [$created]"
+    [ "$listed" = "$(sort <<<"$created")" ] || fail_case "the list holds [$listed], the creates made [$created]"
   done
   ;;
 nonregular)
@@ -1098,7 +1091,7 @@ TABLE
     fifo) [ -p "$conf" ] ;;
     directory) [ -d "$conf" ] ;;
     device) [ -c "$conf" ] ;;
-    esac || fail "the $kind at the catalogue's name was replaced"
+    esac || fail_case "the $kind at the catalogue's name was replaced"
   done
   rm -rf "$conf"
   ;;
@@ -1108,4 +1101,4 @@ TABLE
   ;;
 esac
 
-finish
+report
