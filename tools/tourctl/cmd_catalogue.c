@@ -113,11 +113,16 @@ static int cmd_list(int argc, char **argv) {
   return TOURCTL_OK;
 }
 
-static int cmd_show(int argc, char **argv) {
+/* The one SLOT argument of show and delete. */
+static int one_slot_argument(const char *command, int argc, char **argv, int *slot) {
   if (argc != 2)
-    return tourctl_usage_error("show", "expects one SLOT");
+    return tourctl_usage_error(command, "expects one SLOT");
+  return catalogue_parse_slot(argv[1], slot);
+}
+
+static int cmd_show(int argc, char **argv) {
   int slot;
-  if (catalogue_parse_slot(argv[1], &slot) != TOURCTL_OK)
+  if (one_slot_argument("show", argc, argv, &slot) != TOURCTL_OK)
     return TOURCTL_USAGE;
   RecordedTourSlot slots[CATALOGUE_SLOTS];
   catalogue_open();
@@ -313,10 +318,8 @@ static int cmd_create(int argc, char **argv) {
 }
 
 static int cmd_delete(int argc, char **argv) {
-  if (argc != 2)
-    return tourctl_usage_error("delete", "expects one SLOT");
   int slot;
-  if (catalogue_parse_slot(argv[1], &slot) != TOURCTL_OK)
+  if (one_slot_argument("delete", argc, argv, &slot) != TOURCTL_OK)
     return TOURCTL_USAGE;
   catalogue_open();
   int rc = tour_key_file_recorded_tour_delete_recorded_tour(slot);
