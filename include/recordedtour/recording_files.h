@@ -20,8 +20,11 @@
  * is on storage (it flushes the file and its directory; the temporary file
  * itself is never flushed), recorded_tour_file_copy() the longest.
  *
- * **Logging.** Each failure is logged at LOG_ERR through syslog(3), with the
- * message given under each function.
+ * **Logging.** Failures are logged at LOG_ERR through syslog(3), with the
+ * messages given under each function. get_mmap_of_new_file() logs no
+ * message when the recording file cannot be created, or its directory not
+ * written, for another reason than lack of memory; its result still says
+ * so.
  *
  * **Assertions.** A NULL out-pointer, or a negative file size, ends the
  * process (abort) with GLib's assertion message.
