@@ -7,10 +7,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "base/status.h"
 #include "base/tour_api.h"
 #include "base/write_all.h"
 #include "recordedtour/recording_files.h"
-#include "recording_files/reserve_space.h"
 #include "recording_files/staging.h"
 #include "recording_files/syscalls.h"
 
@@ -20,19 +20,14 @@ namespace {
 
 constexpr size_t CHUNK = 1024;
 
-} // namespace
-
-/* The copy goes into a staging file that replaces the recording only once it
- * is complete and on storage; the rename is then flushed too. Until the
- * rename, any failure leaves the earlier recording whole; a failed read,
- * write, flush, close or rename is reported, never returned as a finished
- * copy. */
-TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
+/* recorded_tour_file_copy() up to its result: each failure logged where it
+ * is met, with its error number. */
+tour::Status copy_recording(gint32 number, gint32 source_fd) {
   StagedRecording staged;
-  int err = staged.create(number);
-  if (err != 0) {
-    syslog(LOG_ERR, "Failed to open etc file: %d", err);
-    return -1;
+  tour::Status status = staged.create(number);
+  if (!status.ok()) {
+    syslog(LOG_ERR, "Failed to open etc file: %d", status.error_number());
+    return status;
   }
   const int dest = staged.file().get();
   /* From the start whatever the source's position; a source that cannot seek
@@ -47,34 +42,38 @@ TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      syslog(LOG_ERR, "Failed to read recording: %d", errno);
-      return -1;
+      const int err = errno;
+      syslog(LOG_ERR, "Failed to read recording: %d", err);
+      return tour::Status::system(err);
     }
-    err = tour_write_all(syscalls().write, dest, buffer, static_cast<size_t>(n)).error_number();
-    if (err != 0) {
-      syslog(LOG_ERR, "Failed to write etc file: %d", err);
-      return -1;
+    status = tour_write_all(syscalls().write, dest, buffer, static_cast<size_t>(n));
+    if (!status.ok()) {
+      syslog(LOG_ERR, "Failed to write etc file: %d", status.error_number());
+      return status;
     }
   }
   if (syscalls().fsync(dest) != 0) {
-    syslog(LOG_ERR, "Failed to sync etc file: %d", errno);
-    return -1;
+    const int err = errno;
+    syslog(LOG_ERR, "Failed to sync etc file: %d", err);
+    return tour::Status::system(err);
   }
   if (close(staged.file().release()) != 0) {
-    syslog(LOG_ERR, "Failed to close etc file: %d", errno);
-    return -1;
+    const int err = errno;
+    syslog(LOG_ERR, "Failed to close etc file: %d", err);
+    return tour::Status::system(err);
   }
-  err = staged.commit();
-  if (err != 0) {
-    syslog(LOG_ERR, "Failed to rename etc file: %d", err);
-    return -1;
-  }
-  /* The new recording is in place; the result says whether its name is on
-   * storage too. */
-  err = sync_recording_directory();
-  if (err != 0) {
-    syslog(LOG_ERR, "Failed to sync etc file: %d", err);
-    return -1;
-  }
-  return 0;
+  /* Once the rename is done the new recording is in place; the result says
+   * whether its name is on storage too. */
+  return staged.store();
+}
+
+} // namespace
+
+/* The copy goes into a staging file that replaces the recording only once it
+ * is complete and on storage; the rename is then flushed too. Until the
+ * rename, any failure leaves the earlier recording whole; a failed read,
+ * write, flush, close or rename is reported, never returned as a finished
+ * copy. */
+TOUR_API gint32 recorded_tour_file_copy(gint32 number, gint32 source_fd) {
+  return copy_recording(number, source_fd).as_failed();
 }

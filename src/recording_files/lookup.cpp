@@ -17,20 +17,24 @@ using namespace tour::file_io;
 
 namespace {
 
-/* Unlinks the file and flushes its directory, so that a 0 means the file is
- * gone for good: without the flush it could come back after a power cut.
+/* Unlinks the file and flushes its directory, so that success means the file
+ * is gone for good: without the flush it could come back after a power cut.
  * The temporary directory is flushed too, whatever filesystem it is: on a
- * tmpfs the flush costs nothing, and on a disk it keeps the promise. -1 with
- * errno set when either fails. */
-gint32 remove_for_good(const char *dir, const path &name) {
+ * tmpfs the flush costs nothing, and on a disk it keeps the promise. A
+ * failure is tour::Status::system of the failed unlink's or flush's error
+ * number; nothing is logged. */
+tour::Status remove_for_good(const char *dir, const path &name) {
   if (syscalls().unlinkat(AT_FDCWD, name.get(), 0) != 0)
-    return -1;
-  int err = sync_directory(dir);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  return 0;
+    return tour::Status::system(errno);
+  return sync_directory(dir);
+}
+
+/* The result of the removals: 0, or -1 with errno set to the error number of
+ * the call that failed, as they document. */
+gint32 removal_result(tour::Status status) {
+  if (!status.ok())
+    errno = status.error_number();
+  return status.as_failed();
 }
 
 } // namespace
@@ -42,9 +46,11 @@ TOUR_API gboolean recorded_tour_file_exists(gint32 number) {
 }
 
 TOUR_API gint32 remove_recorded_tour_file(gint32 number) {
-  return remove_for_good(tour_etc_dir(), recording_file_path(number));
+  tour::Status status = remove_for_good(tour_etc_dir(), recording_file_path(number));
+  return removal_result(status);
 }
 
 TOUR_API gint32 remove_recorded_temp_file(gint32 number) {
-  return remove_for_good(tour_tmp_dir(), temp_file_path(number));
+  tour::Status status = remove_for_good(tour_tmp_dir(), temp_file_path(number));
+  return removal_result(status);
 }

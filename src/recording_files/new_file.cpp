@@ -22,12 +22,13 @@ using namespace tour::file_io;
 
 namespace {
 
-gint32 create_failed(int err) {
-  if (err == ENOMEM) {
+/* The staging file could not be created, or the recording directory is not
+ * one the copy could write in: out of memory is logged, anything else is
+ * handed on as it is. */
+tour::Status create_failed(tour::Status status) {
+  if (status.result() == RECORDED_TOUR_ERROR_OUT_OF_MEMORY)
     syslog(LOG_ERR, "Out of memory");
-    return RESULT_OUT_OF_MEMORY;
-  }
-  return RESULT_FAILED;
+  return status;
 }
 
 /* A stored recording stays where it is, whole, until the copy replaces it,
@@ -35,10 +36,10 @@ gint32 create_failed(int err) {
  * was. What would fail the reservation of a new number fails here all the
  * same, before the temporary file is made: a recording directory that the
  * copy could not write in. */
-gint32 keep_stored_recording() {
+tour::Status keep_stored_recording() {
   if (access(tour_etc_dir(), W_OK | X_OK) != 0)
-    return create_failed(errno);
-  return 0;
+    return create_failed(tour::Status::system(errno));
+  return {};
 }
 
 /* Where no recording is stored, filesize zero bytes take its place at once,
@@ -49,35 +50,23 @@ gint32 keep_stored_recording() {
  * name are on storage before the call returns. Until the rename, a failure
  * leaves the name as it was; a recording that another writer stored in the
  * meantime is kept. */
-gint32 reserve_recording_file(gint32 number, gint32 filesize, bool replace) {
+tour::Status reserve_recording_file(gint32 number, gint32 filesize, bool replace) {
   StagedRecording staged;
-  int err = staged.create(number);
-  if (err != 0)
-    return create_failed(err);
-  err = allocate_blocks(staged.file().get(), filesize);
-  if (err != 0) {
+  tour::Status status = staged.create(number);
+  if (!status.ok())
+    return create_failed(status);
+  status = allocate_blocks(staged.file().get(), filesize);
+  if (!status.ok()) {
     syslog(LOG_ERR, "Failed writing in file");
-    return classify(err);
+    return status;
   }
   if (syscalls().fsync(staged.file().get()) != 0) {
-    err = errno;
+    const int err = errno;
     syslog(LOG_ERR, "Failed to sync etc file: %d", err);
-    return classify(err);
+    return tour::Status::system(err);
   }
   staged.file().reset();
-  err = staged.commit(replace);
-  if (err == EEXIST && !replace) {
-    staged.discard();
-  } else if (err != 0) {
-    syslog(LOG_ERR, "Failed to rename etc file: %d", err);
-    return classify(err);
-  }
-  err = sync_recording_directory();
-  if (err != 0) {
-    syslog(LOG_ERR, "Failed to sync etc file: %d", err);
-    return classify(err);
-  }
-  return 0;
+  return staged.store(replace);
 }
 
 /* Only a regular file is a stored recording; anything else that stands at
@@ -86,10 +75,10 @@ gint32 reserve_recording_file(gint32 number, gint32 filesize, bool replace) {
  * cannot be reserved (the seek to the last byte of the temporary file would
  * go to -1), and is refused before anything is done, stored recording or
  * not. */
-gint32 prepare_recording_file(gint32 number, gint32 filesize) {
+tour::Status prepare_recording_file(gint32 number, gint32 filesize) {
   if (filesize == 0) {
     syslog(LOG_ERR, "Failed seeking in file");
-    return RESULT_FAILED;
+    return tour::Status::failure(RECORDED_TOUR_ERROR_FILE_OPERATION);
   }
   path target = recording_file_path(number);
   struct stat st;
@@ -111,6 +100,50 @@ int create_temp_file(gint32 number) {
   return syscalls().open(name.get(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
 
+/* get_mmap_of_new_file() up to its result: each failure logged where it is
+ * met, the out-values stored as they become known. */
+tour::Status map_new_file(void **ptp, gint32 *fd, gint32 *size, gint32 number,
+                          gint32 filesize) {
+  tour::Status status = prepare_recording_file(number, filesize);
+  if (!status.ok())
+    return status;
+
+  tour::unique_fd temp(create_temp_file(number));
+  *fd = temp.get();
+  if (!temp.valid()) {
+    const int err = errno;
+    syslog(LOG_ERR, "Failed opening file");
+    return tour::Status::failure(RECORDED_TOUR_ERROR_FILE_OPERATION, err);
+  }
+  status = reserve_length(temp, filesize);
+  if (!status.ok()) {
+    *fd = -1;
+    return status;
+  }
+  /* A sparse file under a full temporary directory would turn the first write
+   * through the map into SIGBUS; allocating every block now turns a lack of
+   * room into a failure here. */
+  status = allocate_blocks(temp.get(), filesize);
+  if (!status.ok()) {
+    syslog(LOG_ERR, "Failed writing in file");
+    close_handed_out(temp, fd);
+    return status;
+  }
+  *size = filesize;
+
+  void *map = syscalls().mmap(nullptr, static_cast<size_t>(filesize), PROT_WRITE,
+                              MAP_SHARED, temp.get(), 0);
+  *ptp = map;
+  if (map == MAP_FAILED) {
+    const int err = errno;
+    syslog(LOG_ERR, "Failed to mmap file, %d, fd: %d", err, temp.get());
+    close_handed_out(temp, fd);
+    return tour::Status::failure(RECORDED_TOUR_ERROR_FILE_OPERATION, err);
+  }
+  temp.release(); /* the caller unmaps and closes */
+  return {};
+}
+
 } // namespace
 
 TOUR_API gint32 get_mmap_of_new_file(void **ptp, gint32 *fd, gint32 *size,
@@ -119,40 +152,5 @@ TOUR_API gint32 get_mmap_of_new_file(void **ptp, gint32 *fd, gint32 *size,
   tour_assert(fd != NULL);
   tour_assert(filesize >= 0);
 
-  gint32 result = prepare_recording_file(number, filesize);
-  if (result != 0)
-    return result;
-
-  tour::unique_fd temp(create_temp_file(number));
-  *fd = temp.get();
-  if (!temp.valid()) {
-    syslog(LOG_ERR, "Failed opening file");
-    return RESULT_FAILED;
-  }
-  result = reserve_length(temp, filesize);
-  if (result != 0) {
-    *fd = -1;
-    return result;
-  }
-  /* A sparse file under a full temporary directory would turn the first write
-   * through the map into SIGBUS; allocating every block now turns a lack of
-   * room into a failure here. */
-  int err = allocate_blocks(temp.get(), filesize);
-  if (err != 0) {
-    syslog(LOG_ERR, "Failed writing in file");
-    close_handed_out(temp, fd);
-    return classify(err);
-  }
-  *size = filesize;
-
-  void *map = syscalls().mmap(nullptr, static_cast<size_t>(filesize), PROT_WRITE,
-                              MAP_SHARED, temp.get(), 0);
-  *ptp = map;
-  if (map == MAP_FAILED) {
-    syslog(LOG_ERR, "Failed to mmap file, %d, fd: %d", errno, temp.get());
-    close_handed_out(temp, fd);
-    return RESULT_FAILED;
-  }
-  temp.release(); /* the caller unmaps and closes */
-  return 0;
+  return map_result(map_new_file(ptp, fd, size, number, filesize));
 }

@@ -18,20 +18,23 @@ namespace {
 
 /* The error number that decides the result is the one left after the close:
  * the failed call's, unless the close failed too. */
-gint32 fail_and_close(const char *message, int err, tour::unique_fd &file) {
+tour::Status fail_and_close(const char *message, int err, tour::unique_fd &file) {
   syslog(LOG_ERR, "%s", message);
   errno = err;
   file.reset();
-  return classify(errno);
+  return tour::Status::system(errno);
 }
 
 } // namespace
 
-gint32 classify(int err) {
-  return err == ENOMEM ? RESULT_OUT_OF_MEMORY : RESULT_FAILED;
+gint32 map_result(tour::Status status) {
+  if (status.ok())
+    return RECORDED_TOUR_OK;
+  return status.result() == RECORDED_TOUR_ERROR_OUT_OF_MEMORY ? RECORDED_TOUR_ERROR_OUT_OF_MEMORY
+                                                              : RECORDED_TOUR_ERROR_FILE_OPERATION;
 }
 
-gint32 reserve_length(tour::unique_fd &file, gint32 filesize) {
+tour::Status reserve_length(tour::unique_fd &file, gint32 filesize) {
   /* filesize 0 seeks to -1, which fails: an empty reservation is refused. */
   if (syscalls().lseek(file.get(), static_cast<off_t>(filesize) - 1, SEEK_SET) == -1)
     return fail_and_close("Failed seeking in file", errno, file);
@@ -39,27 +42,29 @@ gint32 reserve_length(tour::unique_fd &file, gint32 filesize) {
   errno = 0;
   if (syscalls().write(file.get(), &zero, 1) != 1)
     return fail_and_close("Failed writing in file", errno, file);
-  return 0;
+  return {};
 }
 
-int allocate_blocks(int fd, gint32 length) {
+tour::Status allocate_blocks(int fd, gint32 length) {
   /* posix_fallocate reports through its result and leaves errno alone. A C
    * library that does not write the blocks itself where the filesystem has
    * no allocation of its own says so with EOPNOTSUPP (or ENOSYS). */
   int err = syscalls().posix_fallocate(fd, 0, length);
+  if (err == 0)
+    return {};
   if (err != EOPNOTSUPP && err != ENOSYS)
-    return err;
+    return tour::Status::system(err);
   static const char zeros[64 * 1024] = {};
   if (syscalls().lseek(fd, 0, SEEK_SET) == -1)
-    return errno;
+    return tour::Status::system(errno);
   for (size_t left = static_cast<size_t>(length); left > 0;) {
     const size_t n = left < sizeof zeros ? left : sizeof zeros;
-    err = tour_write_all(syscalls().write, fd, zeros, n).error_number();
-    if (err != 0)
-      return err;
+    tour::Status written = tour_write_all(syscalls().write, fd, zeros, n);
+    if (!written.ok())
+      return written;
     left -= n;
   }
-  return 0;
+  return {};
 }
 
 void close_handed_out(tour::unique_fd &file, gint32 *fd) {

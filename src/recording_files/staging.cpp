@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include "base/paths.h"
@@ -88,7 +89,7 @@ bool claim(int fd) {
 
 } // namespace
 
-int StagedRecording::create(gint32 number) {
+tour::Status StagedRecording::create(gint32 number) {
   discard();
   number_ = number;
   remove_strays(number);
@@ -97,7 +98,7 @@ int StagedRecording::create(gint32 number) {
   bool keep_mode = false;
   if (lstat(target.get(), &st) == 0) {
     if (S_ISDIR(st.st_mode))
-      return EISDIR;
+      return tour::Status::system(EISDIR);
     keep_mode = S_ISREG(st.st_mode);
   }
   for (int attempt = 0; attempt < NAME_ATTEMPTS; attempt++) {
@@ -106,7 +107,7 @@ int StagedRecording::create(gint32 number) {
                              0600);
     if (fd < 0) {
       if (errno != EEXIST)
-        return errno;
+        return tour::Status::system(errno);
       continue;
     }
     tour::unique_fd created(fd);
@@ -120,37 +121,51 @@ int StagedRecording::create(gint32 number) {
     if (!claim_.valid()) {
       int err = errno;
       discard();
-      return err;
+      return tour::Status::system(err);
     }
     break;
   }
   if (!file_.valid())
-    return EEXIST;
+    return tour::Status::system(EEXIST);
   /* The replacement keeps the permissions the recording had, whatever the
    * process's umask. */
   if (keep_mode && fchmod(file_.get(), st.st_mode & 0777) != 0) {
     int err = errno;
     discard();
-    return err;
+    return tour::Status::system(err);
   }
-  return 0;
+  return {};
 }
 
-int StagedRecording::commit(bool replace) {
+tour::Status StagedRecording::commit(bool replace) {
   path target = recording_file_path(number_);
-  int done = -1;
+  bool renamed = false;
   if (!replace) {
-    done = syscalls().renameat2(AT_FDCWD, staging_.get(), AT_FDCWD, target.get(),
-                                RENAME_NOREPLACE);
+    renamed = syscalls().renameat2(AT_FDCWD, staging_.get(), AT_FDCWD, target.get(),
+                                   RENAME_NOREPLACE) == 0;
     /* EINVAL: the filesystem has no such rename; ENOSYS: the kernel has none. */
-    if (done != 0 && errno != EINVAL && errno != ENOSYS)
-      return errno;
+    if (!renamed && errno != EINVAL && errno != ENOSYS)
+      return tour::Status::system(errno);
   }
-  if (done != 0 && syscalls().rename(staging_.get(), target.get()) != 0)
-    return errno;
+  if (!renamed && syscalls().rename(staging_.get(), target.get()) != 0)
+    return tour::Status::system(errno);
   staging_.reset();
   claim_.reset();
-  return 0;
+  return {};
+}
+
+tour::Status StagedRecording::store(bool replace) {
+  tour::Status status = commit(replace);
+  if (!status.ok() && status.error_number() == EEXIST && !replace) {
+    discard();
+  } else if (!status.ok()) {
+    syslog(LOG_ERR, "Failed to rename etc file: %d", status.error_number());
+    return status;
+  }
+  status = sync_recording_directory();
+  if (!status.ok())
+    syslog(LOG_ERR, "Failed to sync etc file: %d", status.error_number());
+  return status;
 }
 
 void StagedRecording::discard() {
@@ -164,15 +179,15 @@ void StagedRecording::discard() {
   errno = saved;
 }
 
-int sync_directory(const char *dir) {
+tour::Status sync_directory(const char *dir) {
   tour::unique_fd fd(open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid())
-    return errno;
+    return tour::Status::system(errno);
   if (syscalls().fsync(fd.get()) != 0)
-    return errno;
-  return 0;
+    return tour::Status::system(errno);
+  return {};
 }
 
-int sync_recording_directory() { return sync_directory(tour_etc_dir()); }
+tour::Status sync_recording_directory() { return sync_directory(tour_etc_dir()); }
 
 } // namespace tour::file_io

@@ -87,8 +87,8 @@ TEST_F(DurabilityTest, EveryChangedDirectoryIsFlushedBeforeSuccess) {
   EXPECT_FALSE(tour_test::file_exists(stray));
 }
 
-/* A removal flushes its directory once; where that flush fails, the removal
- * is not reported as done, and errno says why. */
+/* A removal flushes its directory once; where the unlink or that flush
+ * fails, the removal is not reported as done, and errno says why. */
 int directory_flush_fails(int fd) {
   errno = EIO;
   (void)fd;
@@ -116,7 +116,9 @@ TEST_F(DurabilityTest, RemovalFlushesItsDirectoryOnceAndReportsAFailedFlush) {
       EXPECT_EQ(seen.changes(c.dir), 1);
       EXPECT_EQ(seen.flushes(c.dir), 1) << joined(seen.events());
       EXPECT_EQ(seen.events().size(), 2u) << joined(seen.events());
+      errno = 0;
       EXPECT_EQ(c.remove(1), -1) << "nothing left to remove";
+      EXPECT_EQ(errno, ENOENT) << "errno says why the unlink failed";
       EXPECT_EQ(seen.flushes(c.dir), 1) << "a failed unlink needs no flush";
     }
     write_file(c.file(2), "data");
