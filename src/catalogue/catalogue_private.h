@@ -102,12 +102,12 @@ void tour_key_file_read_slot_state(gint32 slot, RecordedTourSlot *out);
 /* ---- Scanners with the meaning of sscanf's "%d" and "%s" (scan.cpp). ---- */
 
 /* Leading white space, an optional sign and decimal digits; what follows the
- * digits is ignored. FALSE, *out untouched, without digits or outside the
+ * digits is ignored. Gives false, *out untouched, without digits or outside the
  * range of gint32. */
 bool tour_scan_int(const char *text, gint32 *out);
 /* The first white-space-delimited word, NUL-terminated in out[size]. A longer
  * word is cut to size - 1 bytes, backing off so that no UTF-8 sequence is
- * split. FALSE, out untouched, when there is no word. */
+ * split. Gives false, out untouched, when there is no word. */
 bool tour_scan_word(const char *text, char *out, gsize size);
 /* TRUE when the value holds more than white space: a key with such a value
  * is set; an empty one, or one of white space only, is not. */
