@@ -123,10 +123,11 @@ TOUR_API gint32 recordedtour_catalogue_check(RecordedTourSlot *slots,
   tour_assert(count != NULL);
   *findings = NULL;
   *count = 0;
-  return tour_catalogue_run_result([&] {
+  return tour_catalogue_run([&] {
     GKeyFile *key_file = nullptr;
-    if (!tour_key_file_get(&key_file))
-      return RECORDED_TOUR_ERROR_NOT_LOADED;
+    tour::Status got = tour_key_file_get(&key_file);
+    if (!got.ok())
+      return got;
     RecordedTourSlot states[CATALOGUE_SLOTS];
     for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
       tour_key_file_read_slot_state(slot, &states[slot]);
@@ -140,8 +141,8 @@ TOUR_API gint32 recordedtour_catalogue_check(RecordedTourSlot *slots,
     *findings = found.release(count);
     if (slots != NULL)
       memcpy(slots, states, sizeof states);
-    return RECORDED_TOUR_OK;
-  });
+    return tour::Status();
+  }).result();
 }
 
 TOUR_API void recordedtour_catalogue_findings_free(RecordedTourFinding *findings,

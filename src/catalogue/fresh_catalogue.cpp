@@ -27,7 +27,7 @@ bool catalogue_exists() {
 /* Whether a slot holds a recording id, in a tour or in a half-made slot. */
 bool holds_tours() {
   GKeyFile *key_file = nullptr;
-  if (!tour_key_file_get(&key_file))
+  if (!tour_key_file_get(&key_file).ok())
     return false;
   for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
     tour::owned_str id(g_key_file_get_value(key_file, TourGroupName(slot).c_str(),
@@ -38,28 +38,34 @@ bool holds_tours() {
   return false;
 }
 
+/* Under the frame: the look at the old catalogue, then the fresh one
+ * written. */
+tour::Status generate(guint32 flags) {
+  if ((flags & RECORDEDTOUR_GENERATE_REPLACE) == 0 && catalogue_exists()) {
+    /* A catalogue of which nothing survived (empty, or NUL bytes only) has
+     * no tour to repair; one lost in part may. */
+    tour::Status loaded = tour_key_file_load();
+    if (!loaded.ok() && !tour_key_file_lost_whole())
+      return loaded;
+    if (loaded.ok() && holds_tours())
+      return tour::Status::failure(RECORDED_TOUR_ERROR_HOLDS_TOURS);
+  }
+  /* Written as every change is: the fresh layout parsed into the working
+   * copy, and the whole file replaced at once. */
+  gsize length = 0;
+  tour::owned_str layout(tour_schema_fresh_layout(&length));
+  tour::Status parsed = tour_key_file_parse(layout.get(), length);
+  return parsed.ok() ? tour_key_file_save() : parsed;
+}
+
 } // namespace
 
 TOUR_API gint32 recordedtour_catalogue_generate(guint32 flags) {
   if ((flags & ~RECORDEDTOUR_GENERATE_REPLACE) != 0)
     return RECORDED_TOUR_ERROR_INVALID_VALUE;
   TourCatalogueFrame frame;
-  if (!frame.entered())
-    return RECORDED_TOUR_ERROR_LOCK_FAILED;
-  if ((flags & RECORDEDTOUR_GENERATE_REPLACE) == 0 && catalogue_exists()) {
-    /* A catalogue of which nothing survived (empty, or NUL bytes only) has
-     * no tour to repair; one lost in part may. */
-    const bool loaded = tour_key_file_load();
-    if (!loaded && !tour_key_file_lost_whole())
-      return RECORDED_TOUR_ERROR_NOT_LOADED;
-    if (loaded && holds_tours())
-      return RECORDED_TOUR_ERROR_HOLDS_TOURS;
-  }
-  /* Written as every change is: the fresh layout parsed into the working
-   * copy, and the whole file replaced at once. */
-  gsize length = 0;
-  tour::owned_str layout(tour_schema_fresh_layout(&length));
-  if (!tour_key_file_parse(layout.get(), length))
-    return RECORDED_TOUR_ERROR_FAILED;
-  return tour_key_file_save() ? RECORDED_TOUR_OK : RECORDED_TOUR_ERROR_WRITE_FAILED;
+  tour::Status status = frame.status();
+  if (status.ok())
+    status = generate(flags);
+  return status.result();
 }

@@ -36,8 +36,12 @@ TOUR_API gboolean tour_key_file_generate_new_key_file(const char *group_prefix,
   tour_assert(group_prefix != NULL);
   tour_assert(keys != NULL);
   TourCatalogueFrame frame;
-  if (!frame.entered() || !tour_catalogue_may_write())
-    return FALSE;
-  owned_string text = fresh_layout(group_prefix, group_count, keys);
-  return tour_key_file_write(text->str, text->len);
+  tour::Status status = frame.status();
+  if (status.ok())
+    status = tour_catalogue_may_write();
+  if (status.ok()) {
+    owned_string text = fresh_layout(group_prefix, group_count, keys);
+    status = tour_key_file_write(text->str, text->len);
+  }
+  return status.as_boolean();
 }

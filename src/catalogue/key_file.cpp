@@ -90,44 +90,46 @@ char *too_large(const char *path, gint64 size) {
                          CATALOGUE_MAX_BYTES);
 }
 
+/* A load that failed for the reason why (newly allocated), which the load
+ * logs; err: the error number of the open or read behind it, or 0. */
+tour::Status not_loaded(char **why, char *reason, int err = 0) {
+  *why = reason;
+  return tour::Status::failure(RECORDED_TOUR_ERROR_NOT_LOADED, err);
+}
+
 /* Reads the whole catalogue file. It is opened without blocking (a FIFO at
  * its name would otherwise wait for a writer) and read only when it is a
  * regular file (a symbolic link to one is followed) of no more than
  * CATALOGUE_MAX_BYTES, so that no file at the name can make a load take
- * long or hold much memory. FALSE with the reason in *why (newly
- * allocated). */
-bool read_catalogue(const char *path, CatalogueText *text, char **why) {
+ * long or hold much memory. On failure, RECORDED_TOUR_ERROR_NOT_LOADED with
+ * the reason in *why (newly allocated). */
+tour::Status read_catalogue(const char *path, CatalogueText *text, char **why) {
   tour::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0) {
-    *why = g_strdup(g_strerror(errno));
-    return false;
+    int err = errno;
+    return not_loaded(why, g_strdup(g_strerror(err)), err);
   }
-  if (!S_ISREG(st.st_mode)) {
-    *why = g_strdup_printf("%s: not a regular file", path);
-    return false;
-  }
-  if (st.st_size > CATALOGUE_MAX_BYTES) {
-    *why = too_large(path, st.st_size);
-    return false;
-  }
+  if (!S_ISREG(st.st_mode))
+    return not_loaded(why, g_strdup_printf("%s: not a regular file", path));
+  if (st.st_size > CATALOGUE_MAX_BYTES)
+    return not_loaded(why, too_large(path, st.st_size));
   for (;;) {
     if (text->length == text->capacity && !text->grow()) {
       /* It grew while it was read: name the size it has now. */
       gint64 size = fstat(fd.get(), &st) == 0 ? MAX(st.st_size, (gint64)text->length)
                                                : (gint64)text->length;
-      *why = too_large(path, size);
-      return false;
+      return not_loaded(why, too_large(path, size));
     }
     ssize_t n = read(fd.get(), text->data() + text->length, text->capacity - text->length);
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
-      *why = g_strdup(g_strerror(errno));
-      return false;
+      int err = errno;
+      return not_loaded(why, g_strdup(g_strerror(err)), err);
     }
     if (n == 0)
-      return true;
+      return {};
     text->length += (gsize)n;
   }
 }
@@ -138,31 +140,28 @@ bool read_catalogue(const char *path, CatalogueText *text, char **why) {
  * on storage is a file of no length, or blocks that never reached the disk
  * and read as zeros. GLib would load either, as a catalogue without slots or
  * without the lines that each NUL cuts short, which a caller would take for
- * one without tours. FALSE, with the reason in *why (newly allocated), for
- * such a lost catalogue. */
-bool was_written_whole(const char *path, const CatalogueText &text, char **why) {
+ * one without tours. RECORDED_TOUR_ERROR_NOT_LOADED, with the reason in *why
+ * (newly allocated), for such a lost catalogue. */
+tour::Status was_written_whole(const char *path, const CatalogueText &text, char **why) {
   const char *data = text.data();
   const char *first = static_cast<const char *>(memchr(data, '\0', text.length));
   if (text.length != 0 && first == nullptr)
-    return true;
+    return {};
   lost_whole = true;
-  if (text.length == 0) {
-    *why = g_strdup_printf("%s: empty, its contents were lost", path);
-    return false;
-  }
+  if (text.length == 0)
+    return not_loaded(why, g_strdup_printf("%s: empty, its contents were lost", path));
   gsize nuls = 0;
   for (const char *p = first; p < data + text.length; p++)
     nuls += *p == '\0';
   lost_whole = nuls == text.length;
   if (nuls == text.length)
-    *why = g_strdup_printf("%s: %" G_GSIZE_FORMAT " NUL bytes, its contents were lost",
-                           path, nuls);
-  else
-    *why = g_strdup_printf("%s: %" G_GSIZE_FORMAT " NUL bytes of %" G_GSIZE_FORMAT
-                           ", the first at offset %" G_GSIZE_FORMAT
-                           ", part of its contents were lost",
-                           path, nuls, text.length, (gsize)(first - data));
-  return false;
+    return not_loaded(why, g_strdup_printf("%s: %" G_GSIZE_FORMAT
+                                           " NUL bytes, its contents were lost",
+                                           path, nuls));
+  return not_loaded(why, g_strdup_printf("%s: %" G_GSIZE_FORMAT " NUL bytes of %" G_GSIZE_FORMAT
+                                         ", the first at offset %" G_GSIZE_FORMAT
+                                         ", part of its contents were lost",
+                                         path, nuls, text.length, (gsize)(first - data)));
 }
 
 } // namespace
@@ -173,9 +172,9 @@ void tour_key_file_forget_in_child(void) {
   cached = nullptr;
 }
 
-gboolean tour_key_file_lost_whole(void) { return lost_whole; }
+bool tour_key_file_lost_whole(void) { return lost_whole; }
 
-gboolean tour_key_file_load(void) {
+tour::Status tour_key_file_load(void) {
   lost_whole = false;
   if (inherited != nullptr) {
     g_key_file_free(inherited);
@@ -187,15 +186,18 @@ gboolean tour_key_file_load(void) {
   owned_str path(tour_catalogue_path());
   CatalogueText text;
   char *why = nullptr;
-  if (!read_catalogue(path.get(), &text, &why) || !was_written_whole(path.get(), text, &why)) {
+  tour::Status read = read_catalogue(path.get(), &text, &why);
+  if (read.ok())
+    read = was_written_whole(path.get(), text, &why);
+  if (!read.ok()) {
     owned_str reason(why);
     syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(reason.get()).c_str());
-    return FALSE;
+    return read;
   }
   GError *error = nullptr;
   if (g_key_file_load_from_data(cached, text.data(), text.length,
                                 G_KEY_FILE_KEEP_COMMENTS, &error))
-    return TRUE;
+    return {};
   if (error != nullptr) {
     /* GLib's message quotes the line it could not parse, as it stands. */
     syslog(LOG_ERR, "Failed to open key file: %s", tour::LoggedText(error->message).c_str());
@@ -203,79 +205,78 @@ gboolean tour_key_file_load(void) {
   } else {
     syslog(LOG_ERR, "Failed to open key file");
   }
-  return FALSE;
+  return tour::Status::failure(RECORDED_TOUR_ERROR_NOT_LOADED);
 }
 
-gboolean tour_key_file_parse(const char *text, gsize length) {
+tour::Status tour_key_file_parse(const char *text, gsize length) {
   if (cached != nullptr)
     g_key_file_free(cached);
   cached = g_key_file_new();
-  return g_key_file_load_from_data(cached, text, length, G_KEY_FILE_KEEP_COMMENTS,
-                                   nullptr);
+  if (g_key_file_load_from_data(cached, text, length, G_KEY_FILE_KEEP_COMMENTS, nullptr))
+    return {};
+  return tour::Status::failure(RECORDED_TOUR_ERROR_FAILED);
 }
 
-gboolean tour_key_file_get(GKeyFile **key_file) {
-  if (cached == nullptr && !tour_key_file_load())
-    return FALSE;
+tour::Status tour_key_file_get(GKeyFile **key_file) {
+  if (cached == nullptr) {
+    tour::Status loaded = tour_key_file_load();
+    if (!loaded.ok())
+      return loaded;
+  }
   *key_file = cached;
-  return TRUE;
+  return {};
 }
 
-gboolean tour_key_file_get_value(gint32 slot, const char *key, char **value) {
+char *tour_key_file_get_value(gint32 slot, const char *key) {
   GKeyFile *key_file = nullptr;
-  if (!tour_key_file_get(&key_file)) {
-    *value = nullptr;
-    return FALSE;
-  }
-  GError *error = nullptr;
-  *value = g_key_file_get_value(key_file, TourGroupName(slot).c_str(), key, &error);
-  if (error != nullptr) {
-    g_error_free(error);
-    return FALSE;
-  }
-  return TRUE;
+  if (!tour_key_file_get(&key_file).ok())
+    return nullptr;
+  return g_key_file_get_value(key_file, TourGroupName(slot).c_str(), key, nullptr);
 }
 
-gboolean tour_key_file_put_value(gint32 slot, const char *key,
-                                 const char *value) {
+tour::Status tour_key_file_put_value(gint32 slot, const char *key, const char *value) {
   /* A line break would end the line early and let the rest of the value be
    * read as further keys or groups. */
   if (strpbrk(value, "\n\r") != nullptr)
-    return FALSE;
+    return tour::Status::failure(RECORDED_TOUR_ERROR_INVALID_VALUE);
   GKeyFile *key_file = nullptr;
-  if (!tour_key_file_get(&key_file))
-    return FALSE;
-  g_key_file_set_value(key_file, TourGroupName(slot).c_str(), key, value);
-  return TRUE;
+  tour::Status got = tour_key_file_get(&key_file);
+  if (got.ok())
+    g_key_file_set_value(key_file, TourGroupName(slot).c_str(), key, value);
+  return got;
 }
 
-gboolean tour_key_file_write(const char *data, gsize length) {
+tour::Status tour_key_file_write(const char *data, gsize length) {
   owned_str path(tour_catalogue_path());
   /* Only a writer that excludes the others may take the new files beside
    * the catalogue for leftovers of killed rewrites. */
-  int err = tour_replace_file(path.get(), data, length,
-                              tour_catalogue_excludes_others() != FALSE);
-  if (err == 0)
-    return TRUE;
+  tour::Status replaced =
+      tour_replace_file(path.get(), data, length, tour_catalogue_excludes_others());
+  if (replaced.ok())
+    return replaced;
   syslog(LOG_ERR, "Failed writing to file '%s', %s", tour::LoggedText(path.get()).c_str(),
-         g_strerror(err));
-  return FALSE;
+         g_strerror(replaced.error_number()));
+  return tour::Status::failure(RECORDED_TOUR_ERROR_WRITE_FAILED, replaced.error_number());
 }
 
-gboolean tour_key_file_save(void) {
+tour::Status tour_key_file_save(void) {
+  tour::Status may = tour_catalogue_may_write();
+  if (!may.ok())
+    return may;
   GKeyFile *key_file = nullptr;
-  if (!tour_catalogue_may_write() || !tour_key_file_get(&key_file))
-    return FALSE;
+  tour::Status got = tour_key_file_get(&key_file);
+  if (!got.ok())
+    return got;
   gsize length = 0;
   owned_str data(g_key_file_to_data(key_file, &length, nullptr));
   return tour_key_file_write(data.get(), length);
 }
 
-gboolean tour_key_file_set_value(gint32 slot, const char *key,
-                                 const char *value) {
-  return tour_key_file_put_value(slot, key, value) && tour_key_file_save();
+tour::Status tour_key_file_set_value(gint32 slot, const char *key, const char *value) {
+  tour::Status put = tour_key_file_put_value(slot, key, value);
+  return put.ok() ? tour_key_file_save() : put;
 }
 
 TOUR_API gboolean tour_key_file_valid(void) {
-  return tour_catalogue_run(FALSE, [] { return TRUE; });
+  return tour_catalogue_run([] { return tour::Status(); }).as_boolean();
 }

@@ -121,28 +121,30 @@ void warn_lock(const char *path, const char *reason) {
 }
 
 /* Opens the lock file, made with mode 0600 if it is missing, and keeps it in
- * lock_fd; FALSE after logging why not (once per init). Read-only is enough
- * for flock, and works on a read-only file system too. A FIFO or a device at
- * its name is opened without blocking and refused. */
-bool open_lock_file() {
+ * lock_fd; RECORDED_TOUR_ERROR_LOCK_FAILED (with the open's error number,
+ * where it failed) after logging why not (once per init). Read-only is
+ * enough for flock, and works on a read-only file system too. A FIFO or a
+ * device at its name is opened without blocking and refused. */
+tour::Status open_lock_file() {
   tour::owned_str path(tour_lock_file_path());
   tour::unique_fd fd(open(path.get(),
                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                           0600));
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0) {
-    warn_lock(path.get(), open_failure(errno));
-    return false;
+    int err = errno;
+    warn_lock(path.get(), open_failure(err));
+    return tour::Status::failure(RECORDED_TOUR_ERROR_LOCK_FAILED, err);
   }
   char why[64];
   if (distrust(st, 077, "open to", why, sizeof why)) {
     warn_lock(path.get(), why);
-    return false;
+    return tour::Status::failure(RECORDED_TOUR_ERROR_LOCK_FAILED);
   }
   lock_dev = st.st_dev;
   lock_ino = st.st_ino;
   lock_fd = fd.release();
-  return true;
+  return {};
 }
 
 /* The descriptor is ours only while it is still open on the file that we
@@ -163,15 +165,21 @@ int usable_lock_fd() {
   if (still_ours(lock_fd))
     return lock_fd;
   lock_fd = -1;
-  return open_lock_file() ? lock_fd : -1;
+  return open_lock_file().ok() ? lock_fd : -1;
 }
 
-/* flock(2): a lock of the open file description, whole file. */
-bool set_lock(int fd, int operation) {
+/* flock(2): a lock of the open file description, whole file; retried
+ * after a signal. */
+tour::Status set_lock(int fd, int operation) {
   int rc;
   while ((rc = flock(fd, operation)) != 0 && errno == EINTR) {
   }
-  return rc == 0;
+  return rc == 0 ? tour::Status() : tour::Status::system(errno);
+}
+
+/* The frame's failure when a wait for the semaphore failed with err. */
+tour::Status wait_failed(int err) {
+  return tour::Status::failure(RECORDED_TOUR_ERROR_LOCK_FAILED, err);
 }
 
 timespec deadline_after(gint64 ms) {
@@ -192,15 +200,12 @@ TourCatalogueFrame::TourCatalogueFrame() {
   pthread_once(&atfork_once, register_atfork);
   pthread_mutex_lock(&frame_mutex);
   frame_may_write = !initialised;
-  if (!initialised) {
-    entered_ = true;
+  if (!initialised)
     return;
-  }
   int fd = usable_lock_fd();
-  if (fd >= 0 && set_lock(fd, LOCK_EX))
+  if (fd >= 0 && set_lock(fd, LOCK_EX).ok())
     locked_fd_ = fd;
   if (semaphore == nullptr) {
-    entered_ = true;
     frame_may_write = frame_excludes = locked_fd_ >= 0;
     return;
   }
@@ -211,7 +216,9 @@ TourCatalogueFrame::TourCatalogueFrame() {
      * interrupting the wait does not give up the turn. */
     while ((rc = sem_wait(semaphore)) != 0 && errno == EINTR) {
     }
-    entered_ = posts_ = frame_may_write = frame_excludes = rc == 0;
+    if (rc != 0)
+      status_ = wait_failed(errno);
+    posts_ = frame_may_write = frame_excludes = rc == 0;
     return;
   }
   /* One deadline for the whole wait, however often signals interrupt it;
@@ -230,12 +237,12 @@ TourCatalogueFrame::TourCatalogueFrame() {
     taken_over_ = true;
     rc = 0;
   }
-  entered_ = posts_ = frame_may_write = rc == 0;
-  if (!entered_) {
-    set_lock(locked_fd_, LOCK_UN);
+  if (rc != 0) {
+    status_ = wait_failed(errno);
+    (void)set_lock(locked_fd_, LOCK_UN);
     locked_fd_ = -1;
   }
-  frame_excludes = entered_;
+  posts_ = frame_may_write = frame_excludes = rc == 0;
 }
 
 TourCatalogueFrame::~TourCatalogueFrame() {
@@ -247,21 +254,21 @@ TourCatalogueFrame::~TourCatalogueFrame() {
       sem_post(semaphore);
   }
   if (locked_fd_ >= 0)
-    set_lock(locked_fd_, LOCK_UN);
+    (void)set_lock(locked_fd_, LOCK_UN);
   frame_may_write = frame_excludes = false;
   pthread_mutex_unlock(&frame_mutex);
 }
 
-gboolean tour_catalogue_may_write(void) {
+tour::Status tour_catalogue_may_write(void) {
   if (frame_may_write)
-    return TRUE;
+    return {};
   tour::owned_str path(tour_catalogue_path());
   syslog(LOG_ERR, "Failed writing to file '%s', no cross-process lock held",
          tour::LoggedText(path.get()).c_str());
-  return FALSE;
+  return tour::Status::failure(RECORDED_TOUR_ERROR_WRITE_FAILED);
 }
 
-gboolean tour_catalogue_excludes_others(void) { return frame_excludes; }
+bool tour_catalogue_excludes_others(void) { return frame_excludes; }
 
 namespace {
 
@@ -358,8 +365,10 @@ TOUR_API void tour_key_file_init(void) {
   close_handles(); /* a repeated init replaces its handles */
   lock_warned = false;
   initialised = true;
+  /* A lock file that does not open is logged, and the operations go without
+   * it. */
   if (tour_catalogue_lock_enabled())
-    open_lock_file();
+    (void)open_lock_file();
   semaphore = open_trusted_semaphore();
   pthread_mutex_unlock(&frame_mutex);
 }

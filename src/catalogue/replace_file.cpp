@@ -52,37 +52,40 @@ char *new_file_name(const char *path) {
   return g_strconcat(path, ".", letters, nullptr);
 }
 
-/* Creates the new file exclusively, never through a link; its descriptor,
- * or -1 with errno set. *name receives its name. */
-int create_new_file(const char *path, tour::owned_str *name) {
+/* Success when a system call succeeded, else its error number. */
+tour::Status errno_unless(bool succeeded) {
+  return succeeded ? tour::Status() : tour::Status::system(errno);
+}
+
+/* Creates the new file exclusively, never through a link; its descriptor in
+ * *fd, its name in *name. */
+tour::Status create_new_file(const char *path, tour::owned_str *name, int *fd) {
   for (int attempt = 0; attempt < NAME_ATTEMPTS; attempt++) {
     name->reset(new_file_name(path));
-    int fd = current.open(name->get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
+    *fd = current.open(name->get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600);
+    if (*fd >= 0 || errno != EEXIST)
+      return errno_unless(*fd >= 0);
   }
   name->reset();
-  errno = EEXIST;
-  return -1;
+  return tour::Status::system(EEXIST);
 }
 
 /* Gives the new file the owner and the permission bits it is to have:
- * those of the regular file it replaces (old), or 0600 without one. 0 or the
- * error number. */
-int set_owner_and_mode(int fd, const struct stat *old) {
+ * those of the regular file it replaces (old), or 0600 without one. */
+tour::Status set_owner_and_mode(int fd, const struct stat *old) {
   mode_t mode = 0600;
   if (old != nullptr) {
     mode = old->st_mode & 0777;
     struct stat made;
     if (fstat(fd, &made) != 0)
-      return errno;
+      return tour::Status::system(errno);
     if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
         current.fchown(fd, old->st_uid, old->st_gid) != 0)
       mode &= 0700; /* nobody else gains access through the writer's group */
   }
   /* Always set: the umask has narrowed what the create gave. */
-  return current.fchmod(fd, mode) == 0 ? 0 : errno;
+  return errno_unless(current.fchmod(fd, mode) == 0);
 }
 
 /* Whether name is one that create_new_file() gives a new file beside the
@@ -131,40 +134,44 @@ bool remove_leftovers(int dir_fd, const char *base, uid_t owner) {
   return removed;
 }
 
-/* Opens the directory for the listing, the removals and the flush; -1 with
- * errno set. Without touching its access time where this process may (its
- * owner, or root): under relatime each listing after a rename would
- * otherwise change the directory's inode again, a write to the journal that
- * costs a tenth of a rewrite on ext4. */
-int open_directory(const char *dir) {
-  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM)
-    fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd;
+/* Opens the directory for the listing, the removals and the flush, into
+ * *fd (-1 when it cannot be opened). Without touching its access time where
+ * this process may (its owner, or root): under relatime each listing after
+ * a rename would otherwise change the directory's inode again, a write to
+ * the journal that costs a tenth of a rewrite on ext4. */
+tour::Status open_directory(const char *dir, tour::unique_fd *fd) {
+  int opened = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+  if (opened < 0 && errno == EPERM)
+    opened = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  tour::Status status = errno_unless(opened >= 0);
+  fd->reset(opened);
+  return status;
 }
 
 /* Writes data[0, length) into a new file beside path, on storage, and
- * renames it onto path; old: the regular file it replaces, or NULL. 0, or
- * the error number of the step that failed, with the new file removed. */
-int write_and_rename(const char *path, const char *data, gsize length,
-                     const struct stat *old) {
+ * renames it onto path; old: the regular file it replaces, or NULL. On
+ * failure, the status of the step that failed, with the new file removed. */
+tour::Status write_and_rename(const char *path, const char *data, gsize length,
+                              const struct stat *old) {
   tour::owned_str name;
-  int fd = create_new_file(path, &name);
-  if (fd < 0)
-    return errno;
-  int err = set_owner_and_mode(fd, old);
-  if (err == 0)
-    err = tour_write_all(current.write, fd, data, length).error_number();
-  if (err == 0 && current.fsync(fd) != 0)
-    err = errno;
+  int fd = -1;
+  tour::Status status = create_new_file(path, &name, &fd);
+  if (!status.ok())
+    return status;
+  status = set_owner_and_mode(fd, old);
+  if (status.ok())
+    status = tour_write_all(current.write, fd, data, length);
+  if (status.ok())
+    status = errno_unless(current.fsync(fd) == 0);
   /* Closed in any case; a close that fails may have lost what was written. */
-  if (current.close(fd) != 0 && err == 0)
-    err = errno;
-  if (err == 0 && current.rename(name.get(), path) != 0)
-    err = errno;
-  if (err != 0)
+  tour::Status closed = errno_unless(current.close(fd) == 0);
+  if (status.ok())
+    status = closed;
+  if (status.ok())
+    status = errno_unless(current.rename(name.get(), path) == 0);
+  if (!status.ok())
     (void)unlink(name.get());
-  return err;
+  return status;
 }
 
 } // namespace
@@ -173,40 +180,41 @@ TourCatalogueCalls &tour_catalogue_calls() { return current; }
 
 const TourCatalogueCalls &tour_catalogue_real_calls() { return real; }
 
-int tour_replace_file(const char *path, const char *data, gsize length,
-                      bool remove_leftovers_first) {
-  int err = current.begin(path, data, length);
-  if (err != 0)
-    return err;
+tour::Status tour_replace_file(const char *path, const char *data, gsize length,
+                               bool remove_leftovers_first) {
+  /* The hook gives an error number, as the system calls of the table do. */
+  int refused = current.begin(path, data, length);
+  if (refused != 0)
+    return tour::Status::system(refused);
   struct stat old;
   bool replaces_file = false;
   if (lstat(path, &old) == 0) {
     if (S_ISDIR(old.st_mode))
-      return EISDIR;
+      return tour::Status::system(EISDIR);
     replaces_file = S_ISREG(old.st_mode);
   }
   tour::owned_str dir(g_path_get_dirname(path));
   /* Opened first: the removals and the flush work through it. A directory
    * that cannot be opened (a missing one: the new file's create says so) is
    * neither cleaned nor flushed. */
-  tour::unique_fd dir_fd(open_directory(dir.get()));
-  int sync_error = dir_fd.valid() ? 0 : errno;
+  tour::unique_fd dir_fd;
+  tour::Status synced = open_directory(dir.get(), &dir_fd);
   bool removed = false;
   if (remove_leftovers_first && dir_fd.valid()) {
     tour::owned_str base(g_path_get_basename(path));
     removed = remove_leftovers(dir_fd.get(), base.get(),
                                replaces_file ? old.st_uid : geteuid());
   }
-  err = write_and_rename(path, data, length, replaces_file ? &old : nullptr);
-  if ((err == 0 || removed) && dir_fd.valid() && current.fsync(dir_fd.get()) != 0)
-    sync_error = errno;
+  tour::Status written = write_and_rename(path, data, length, replaces_file ? &old : nullptr);
+  if ((written.ok() || removed) && dir_fd.valid())
+    synced = errno_unless(current.fsync(dir_fd.get()) == 0);
   /* After the rename every reader sees the new catalogue: a failure to
    * flush its name cannot take that back, so the change is reported as
    * made, and the risk is logged. */
-  if (err == 0 && sync_error != 0)
+  if (written.ok() && !synced.ok())
     syslog(LOG_WARNING,
            "Failed to sync directory '%s', %s: the new catalogue is in place but may "
            "not survive a power cut",
-           tour::LoggedText(dir.get()).c_str(), g_strerror(sync_error));
-  return err;
+           tour::LoggedText(dir.get()).c_str(), g_strerror(synced.error_number()));
+  return written;
 }

@@ -24,6 +24,8 @@
 #include <stddef.h>
 #include <sys/types.h>
 
+#include "base/status.h"
+
 struct TourCatalogueCalls {
   /* Called first, with the catalogue's path and the whole new text; 0 goes
    * on, an error number fails the write with it. The library's does
@@ -45,9 +47,10 @@ const TourCatalogueCalls &tour_catalogue_real_calls();
 
 /* Replaces the file at path by one that holds data[0, length), as described
  * above, and then flushes the directory so that the rename is on storage
- * too. A directory at the name is refused with EISDIR. 0, or the error
- * number of the step that failed; the file at path is then as it was, and
- * the new file is removed. A failure of the last flush, after the rename
+ * too. A directory at the name is refused with EISDIR. On failure, the
+ * status of the step that failed (tour::Status::system, with its error
+ * number), not logged: the file at path is then as it was, and the new file
+ * is removed. A failure of the last flush, after the rename
  * (or a directory that cannot be opened to flush it), is logged at
  * LOG_WARNING and is not one: the new text stands, and every later load
  * reads it, so reporting the change as not made would be false.
@@ -60,5 +63,5 @@ const TourCatalogueCalls &tour_catalogue_real_calls();
  * that excludes every other writer: another's new file would be removed
  * under it. The flush of the directory then covers the removals too, also
  * when the write fails. */
-int tour_replace_file(const char *path, const char *data, gsize length,
+tour::Status tour_replace_file(const char *path, const char *data, gsize length,
                       bool remove_leftovers = false);

@@ -24,33 +24,33 @@ bool is_continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 
 } // namespace
 
-gboolean tour_scan_int(const char *text, gint32 *out) {
+bool tour_scan_int(const char *text, gint32 *out) {
   const char *p = skip_space(text);
   bool negative = *p == '-';
   if (*p == '-' || *p == '+')
     p++;
   if (!g_ascii_isdigit(*p))
-    return FALSE;
+    return false;
   gint64 magnitude = 0;
   for (; g_ascii_isdigit(*p); p++) {
     magnitude = magnitude * 10 + (*p - '0');
     if (magnitude > (gint64)G_MAXINT32 + 1)
-      return FALSE;
+      return false;
   }
   gint64 value = negative ? -magnitude : magnitude;
   if (value > G_MAXINT32)
-    return FALSE;
+    return false;
   *out = (gint32)value;
-  return TRUE;
+  return true;
 }
 
-gboolean tour_scan_word(const char *text, char *out, gsize size) {
+bool tour_scan_word(const char *text, char *out, gsize size) {
   const char *start = skip_space(text);
   const char *end = start;
   while (*end != '\0' && !is_space(*end))
     end++;
   if (end == start)
-    return FALSE;
+    return false;
   gsize length = (gsize)(end - start);
   if (length > size - 1) {
     length = size - 1;
@@ -61,7 +61,7 @@ gboolean tour_scan_word(const char *text, char *out, gsize size) {
   }
   memcpy(out, start, length);
   out[length] = '\0';
-  return TRUE;
+  return true;
 }
 
 bool tour_value_is_set(const char *text) { return *skip_space(text) != '\0'; }

@@ -91,7 +91,7 @@ bool tour_schema_scan(const RecordedTourKey &key, const char *value,
   const Field &field = fields[index_of(key)];
   char *at = reinterpret_cast<char *>(info) + field.offset;
   if (key.type == RECORDEDTOUR_VALUE_TEXT)
-    return tour_scan_word(value, at, field.size) != FALSE;
+    return tour_scan_word(value, at, field.size);
   gint32 number;
   if (!tour_scan_int(value, &number))
     return false;

@@ -20,7 +20,7 @@ using tour::owned_str;
 bool read_slot(gint32 slot, RecordedTourInfo *info, bool whole,
                bool *id_empty = nullptr) {
   GKeyFile *key_file = nullptr;
-  if (!tour_key_file_get(&key_file))
+  if (!tour_key_file_get(&key_file).ok())
     return false;
   TourGroupName group(slot);
   bool ok = true;
@@ -53,16 +53,14 @@ gint32 state_of(const RecordedTourSlot &s) {
 
 } // namespace
 
-gint32 tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info) {
-  return read_slot(slot, info, true) ? 0 : -1;
+bool tour_key_file_read_recorded_tour(gint32 slot, RecordedTourInfo *info) {
+  return read_slot(slot, info, true);
 }
 
-gint32 tour_key_file_read_recorded_tours(RecordedTourInfo *infos,
-                                         gint32 count) {
+void tour_key_file_read_recorded_tours(RecordedTourInfo *infos, gint32 count) {
   for (gint32 slot = 0; slot < count; slot++)
-    if (tour_key_file_read_recorded_tour(slot, &infos[slot]) != 0)
+    if (!tour_key_file_read_recorded_tour(slot, &infos[slot]))
       infos[slot].id = -1;
-  return 0;
 }
 
 gint32 tour_key_file_read_in_use_id(gint32 slot, bool *free) {
@@ -76,7 +74,7 @@ void tour_key_file_read_slot_state(gint32 slot, RecordedTourSlot *out) {
   memset(out, 0, sizeof *out);
   out->info.id = -1;
   GKeyFile *key_file = nullptr;
-  if (tour_key_file_get(&key_file)) {
+  if (tour_key_file_get(&key_file).ok()) {
     TourGroupName group(slot);
     for (gint32 index : tour_schema_read_order) {
       const RecordedTourKey &key = tour_schema_keys[index];
@@ -98,23 +96,33 @@ void tour_key_file_read_slot_state(gint32 slot, RecordedTourSlot *out) {
 TOUR_API gint32 tour_key_file_recorded_tour_fetch_recorded_tour(
     gint32 slot, RecordedTourInfo *info) {
   tour_assert(info != NULL);
-  return tour_catalogue_run(
-      -1, [&] { return tour_key_file_read_recorded_tour(slot, info); });
+  return tour_catalogue_run([&] {
+           /* A value that does not scan fails the fetch, the other fields
+            * filled. */
+           return tour_key_file_read_recorded_tour(slot, info)
+                      ? tour::Status()
+                      : tour::Status::failure(RECORDED_TOUR_ERROR_FAILED);
+         })
+      .as_failed();
 }
 
 TOUR_API gint32 tour_key_file_recorded_tour_fetch_all_recorded_tours(
     RecordedTourInfo *infos, gint32 count) {
   tour_assert(count <= 0 || infos != NULL);
-  return tour_catalogue_run(
-      -1, [&] { return tour_key_file_read_recorded_tours(infos, count); });
+  return tour_catalogue_run([&] {
+           tour_key_file_read_recorded_tours(infos, count);
+           return tour::Status();
+         })
+      .as_failed();
 }
 
 TOUR_API gint32 recordedtour_catalogue_read_slots(RecordedTourSlot *slots,
                                                   gint32 count) {
   tour_assert(count <= 0 || slots != NULL);
-  return tour_catalogue_run_result([&] {
-    for (gint32 slot = 0; slot < count; slot++)
-      tour_key_file_read_slot_state(slot, &slots[slot]);
-    return RECORDED_TOUR_OK;
-  });
+  return tour_catalogue_run([&] {
+           for (gint32 slot = 0; slot < count; slot++)
+             tour_key_file_read_slot_state(slot, &slots[slot]);
+           return tour::Status();
+         })
+      .result();
 }

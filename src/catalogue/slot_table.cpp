@@ -23,11 +23,11 @@ void tour_slot_table_read(TourSlotTable *table) {
   }
 }
 
-gboolean tour_slot_table_carries(const TourSlotTable *table, gint32 id) {
+bool tour_slot_table_carries(const TourSlotTable *table, gint32 id) {
   for (gint32 carried : table->id)
     if (carried == id)
-      return TRUE;
-  return FALSE;
+      return true;
+  return false;
 }
 
 gint32 tour_slot_table_lowest_free(const TourSlotTable *table) {
@@ -40,7 +40,7 @@ gint32 tour_slot_table_lowest_free(const TourSlotTable *table) {
 void tour_slot_table_read_carried(TourSlotTable *table) {
   table->first_free_slot = -1;
   GKeyFile *key_file = nullptr;
-  bool loaded = tour_key_file_get(&key_file);
+  bool loaded = tour_key_file_get(&key_file).ok();
   for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
     table->id[slot] = -1;
     if (!loaded)
@@ -56,40 +56,51 @@ void tour_slot_table_read_carried(TourSlotTable *table) {
   }
 }
 
+/* The lowest free id, or -1 when every id is carried or the operation
+ * failed. */
 TOUR_API gint32 tour_key_file_recorded_tour_get_free_recorded_tour(void) {
-  return tour_catalogue_run(-1, [] {
+  gint32 lowest = -1;
+  tour::Status status = tour_catalogue_run([&] {
     TourSlotTable table;
     tour_slot_table_read(&table);
-    return tour_slot_table_lowest_free(&table);
+    lowest = tour_slot_table_lowest_free(&table);
+    return tour::Status();
   });
+  return status.ok() ? lowest : status.as_failed();
 }
 
 TOUR_API gint32 tour_key_file_recorded_tour_check_free_recorded_tour(gint32 id) {
-  return tour_catalogue_run(-1, [&] {
-    TourSlotTable table;
-    tour_slot_table_read(&table);
-    return tour_slot_table_carries(&table, id) ? -1 : 0;
-  });
+  return tour_catalogue_run([&] {
+           TourSlotTable table;
+           tour_slot_table_read(&table);
+           return tour_slot_table_carries(&table, id)
+                      ? tour::Status::failure(RECORDED_TOUR_ERROR_ID_TAKEN)
+                      : tour::Status();
+         })
+      .as_failed();
 }
 
+/* The number of slots in use; 0, with *slots untouched, also when the
+ * operation failed. */
 TOUR_API gint32 tour_key_file_recorded_tour_get_recorded_tours(gint32 **slots) {
   tour_assert(slots != NULL);
-  return tour_catalogue_run(0, [&] {
+  gint32 count = 0;
+  tour::Status status = tour_catalogue_run([&] {
     TourSlotTable table;
     tour_slot_table_read(&table);
-    gint32 count = 0;
     for (gint32 id : table.id)
       count += id != -1;
     if (count == 0)
-      return 0;
+      return tour::Status();
     gint32 *in_use = g_new(gint32, count);
     gint32 n = 0;
     for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++)
       if (table.id[slot] != -1)
         in_use[n++] = slot;
     *slots = in_use;
-    return count;
+    return tour::Status();
   });
+  return status.ok() ? count : 0;
 }
 
 /* A second slot with the same id makes the answer ambiguous: -1, with the
@@ -97,18 +108,19 @@ TOUR_API gint32 tour_key_file_recorded_tour_get_recorded_tours(gint32 **slots) {
 TOUR_API gint32 tour_key_file_recorded_tour_find_recorded_tour_id_by_tour(
     gint32 id, gint32 *slot_out) {
   tour_assert(slot_out != NULL);
-  return tour_catalogue_run(-1, [&] {
-    TourSlotTable table;
-    tour_slot_table_read(&table);
-    bool found = false;
-    for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
-      if (table.id[slot] != id)
-        continue;
-      if (found)
-        return -1;
-      *slot_out = slot;
-      found = true;
-    }
-    return found ? 0 : -1;
-  });
+  return tour_catalogue_run([&] {
+           TourSlotTable table;
+           tour_slot_table_read(&table);
+           bool found = false;
+           for (gint32 slot = 0; slot < CATALOGUE_SLOTS; slot++) {
+             if (table.id[slot] != id)
+               continue;
+             if (found)
+               return tour::Status::failure(RECORDED_TOUR_ERROR_FAILED);
+             *slot_out = slot;
+             found = true;
+           }
+           return found ? tour::Status() : tour::Status::failure(RECORDED_TOUR_ERROR_FAILED);
+         })
+      .as_failed();
 }

@@ -10,6 +10,7 @@
 
 #include "base/tour_api.h"
 #include "catalogue/schema.h"
+#include "catalogue/set_param.h"
 #include "recordedtour/catalogue.h"
 
 namespace {
@@ -86,17 +87,18 @@ TOUR_API gint32 recorded_tour_update_status_in_keyfile(RecordedTour *self) {
   if (word == nullptr) {
     syslog(LOG_ERR, "Unknown recorded tour status %d in slot %d, not stored",
            raw_status(self), self->slot);
-    return -1;
+    return RECORDED_TOUR_ERROR_FAILED;
   }
   RecordedTourParam param = {};
   param.code = RECORDED_TOUR_PARAM_STATUS;
   param.slot = self->slot;
   g_strlcpy(param.str_value, word, sizeof param.str_value);
-  if (tour_key_file_recorded_tour_set_param(&param) != 0) {
+  tour::Status stored = tour_catalogue_set_param(&param);
+  /* A load or a write that failed the catalogue has logged already; only
+   * what it does not log is said here. */
+  if (!stored.ok() && !tour_catalogue_logged(stored))
     syslog(LOG_ERR, "Failed to set keyfile");
-    return -1;
-  }
-  return 0;
+  return stored.as_failed();
 }
 
 TOUR_API void recorded_tour_clear(RecordedTour *self) {

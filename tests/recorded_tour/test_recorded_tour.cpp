@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
+#include <errno.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "harness/log_capture.h"
 #include "harness/sandbox.h"
+#include "base/paths.h"
 #include "c_caller.h"
+#include "catalogue/replace_file.h"
+#include "failing_wait.h"
 #include "recordedtour/recorded_tour.h"
 
 namespace {
@@ -194,14 +200,79 @@ TEST_F(RecordedTourCatalogue, StatusOutsideTheEnumStoresNothingAndFails) {
   EXPECT_EQ(tour_test::read_file(box.catalogue_path()), before);
 }
 
+int refuse_rewrite(const char *, const char *, size_t) { return EIO; }
+
+/* A refusal that the catalogue logs (a catalogue that does not load, a write
+ * that fails, a write without a cross-process lock) is -1, logged once in
+ * the catalogue's words and not again here, and leaves the object. */
 TEST_F(RecordedTourCatalogue, CatalogueRefusalIsReportedAndLeavesTheObject) {
-  ASSERT_EQ(g_unlink(box.catalogue_path().c_str()), 0);
+  const std::string path = box.catalogue_path();
+  const std::string open_to_all = box.root() + "/shm";
+  const struct {
+    const char *cause;
+    std::function<void()> make, undo;
+    std::string line;
+  } cases[] = {
+      {"missing catalogue", [&] { ASSERT_EQ(g_unlink(path.c_str()), 0); },
+       [&] { tour_test::write_file(path, "[recordedtour4]\nstatus=\n"); },
+       "Failed to open key file: No such file or directory"},
+      {"failed write", [] { tour_catalogue_calls().begin = refuse_rewrite; },
+       [] { tour_catalogue_calls() = tour_catalogue_real_calls(); },
+       "Failed writing to file '" + path + "', Input/output error"},
+      {"no cross-process lock",
+       [&] {
+         /* Neither the lock file nor a semaphore in a directory that others
+          * may write: nothing excludes the other processes. */
+         ASSERT_EQ(mkdir(open_to_all.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(open_to_all.c_str(), 0777), 0);
+         tour_key_file_finalize();
+         tour_lock_override(open_to_all.c_str(), 0, FALSE);
+         tour_key_file_init();
+         tour_test::clear_log();
+       },
+       [] {
+         tour_key_file_finalize();
+         tour_lock_override(TOUR_SEM_DIR, 0, TRUE);
+         tour_key_file_init();
+       },
+       "Failed writing to file '" + path + "', no cross-process lock held"},
+  };
   tour->slot = 4;
   tour->status = RECORDED_TOUR_PLAYING;
+  for (const auto &c : cases) {
+    c.make();
+    tour_test::clear_log();
+    EXPECT_EQ(recorded_tour_update_status_in_keyfile(tour), -1) << c.cause;
+    EXPECT_EQ(tour_test::log_lines(), std::vector<tour_test::LogLine>({{LOG_ERR, c.line}}))
+        << c.cause;
+    EXPECT_EQ(tour->slot, 4);
+    EXPECT_EQ(tour->status, RECORDED_TOUR_PLAYING);
+    c.undo();
+    EXPECT_NE(stored_status(4), "playing") << c.cause;
+  }
+}
+
+/* A refusal that the catalogue does not log, a wait for its semaphore that
+ * fails, is logged here: "Failed to set keyfile" is then the only line. */
+TEST_F(RecordedTourCatalogue, RefusalTheCatalogueDoesNotLogIsLoggedHere) {
+  tour_key_file_finalize();
+  tour_lock_override(nullptr, 0, FALSE); /* the semaphore alone: its wait */
+  tour_key_file_init();
+  tour_test::clear_log();
+  tour->slot = 4;
+  tour->status = RECORDED_TOUR_PLAYING;
+  failing_wait_set(EINVAL);
   EXPECT_EQ(recorded_tour_update_status_in_keyfile(tour), -1);
-  EXPECT_EQ(log_count(LOG_ERR, "Failed to set keyfile"), 1);
-  EXPECT_EQ(tour->slot, 4);
+  failing_wait_set(0);
+  EXPECT_EQ(tour_test::log_lines(),
+            std::vector<tour_test::LogLine>({{LOG_ERR, "Failed to set keyfile"}}));
+  EXPECT_EQ(stored_status(4), "");
   EXPECT_EQ(tour->status, RECORDED_TOUR_PLAYING);
+  EXPECT_EQ(recorded_tour_update_status_in_keyfile(tour), 0) << "the real wait again";
+  EXPECT_EQ(stored_status(4), "playing");
+  tour_key_file_finalize();
+  tour_lock_override(TOUR_SEM_DIR, 0, TRUE);
+  tour_key_file_init();
 }
 
 TEST(RecordedTourDeathTest, NullOrForeignSelfEndsTheProcess) {
