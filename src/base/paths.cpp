@@ -22,7 +22,7 @@ char *tmp_dir_override;
 char *sem_name_override;
 char *sem_dir_override;
 gint64 takeover_bound_override;
-gboolean lock_disabled;
+bool lock_disabled;
 
 void replace(char **slot, const char *value) {
   if (value == nullptr)
@@ -70,7 +70,7 @@ gint64 tour_takeover_bound_ms(void) {
                                      : TOUR_TAKEOVER_BOUND_MS;
 }
 
-gboolean tour_catalogue_lock_enabled(void) { return !lock_disabled; }
+bool tour_catalogue_lock_enabled(void) { return !lock_disabled; }
 
 void tour_lock_override(const char *sem_dir, gint64 takeover_bound_ms,
                         gboolean enabled) {

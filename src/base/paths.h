@@ -9,6 +9,9 @@
 #pragma once
 
 #include <glib.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #define TOUR_ETC_DIR "/etc/recordedtour"
 #define TOUR_TMP_DIR "/tmp"
@@ -41,8 +44,8 @@ char *tour_lock_file_path(void);
 char *tour_sem_file_path(void);
 /* The takeover bound in milliseconds. */
 gint64 tour_takeover_bound_ms(void);
-/* FALSE when a test has turned the catalogue lock off. */
-gboolean tour_catalogue_lock_enabled(void);
+/* false when a test has turned the catalogue lock off. */
+bool tour_catalogue_lock_enabled(void);
 
 /* Test seam: replace the three settings (NULL keeps one). The strings are
  * copied. Not thread-safe; call before the operations that use them. */

@@ -10,7 +10,6 @@
 
 #include <glib.h>
 #include <math.h>
-#include <string.h>
 
 namespace tour_cgi {
 
@@ -18,18 +17,18 @@ namespace tour_cgi {
  * and the NUL. */
 constexpr size_t ONE_DECIMAL_SIZE = 48;
 
-/* Writes value as "%.1f" writes it in the C locale and returns the text's
- * length; for infinity or NaN, which a document cannot carry, writes the
- * empty text and returns -1. */
-inline int one_decimal_text(char (&dst)[ONE_DECIMAL_SIZE], float value) {
+/* Writes value as "%.1f" writes it in the C locale, and a NUL. Infinity
+ * and NaN, which a document cannot carry, are not written: for them dst
+ * receives the empty text and the answer is false. */
+inline bool one_decimal_text(char (&dst)[ONE_DECIMAL_SIZE], float value) {
   dst[0] = '\0';
   if (!isfinite(value))
-    return -1;
+    return false;
   /* g_ascii_formatd switches the calling thread alone to the C locale for
    * the call (or, without per-thread locales, puts back the point the
    * locale replaced); the process locale is left as it is. */
   g_ascii_formatd(dst, sizeof dst, "%.1f", (double)value);
-  return (int)strlen(dst);
+  return true;
 }
 
 } // namespace tour_cgi

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <syslog.h>
 
+#include "base/status.h"
 #include "base/tour_api.h"
 #include "cgi/response_writer.h"
 #include "recordedtour/cgi.h"
@@ -14,41 +15,49 @@ namespace {
 
 using tour_cgi::ResponseWriter;
 
-gint32 fail(const char *message, char *body_copy = NULL) {
+/* A response that cannot be built: the part that did not fit is logged
+ * here, and nowhere else. */
+tour::Status too_long(const char *message) {
   syslog(LOG_ERR, "%s", message);
-  g_free(body_copy);
-  return -100;
+  return tour::Status::failure(RECORDED_TOUR_ERROR_RESPONSE_TOO_LONG);
 }
 
 /* Every response is built the same way: the body first, at the start of the
  * buffer, because the header carries its length; then the body is set aside
  * and put back behind the header. write_message appends the builder's own
- * part between the body's start and end. */
+ * part between the body's start and end. On success *length receives the
+ * number of bytes to send. */
 template <class WriteMessage>
-gint32 build(char *buf, float version, const WriteMessage &write_message) {
+tour::Status build(char *buf, float version, gint32 *length,
+                   const WriteMessage &write_message) {
   char *const buffer_end = buf + RESPONSE_BUFFER_SIZE;
 
   const gint32 start = tour_cgi_http_generate_body_start(buf, version);
   if (start < 0 || start >= RESPONSE_BUFFER_SIZE)
-    return fail("Failed to generate body start");
+    return too_long("Failed to generate body start");
 
   ResponseWriter message(buf + start, buffer_end);
   if (!write_message(message))
-    return fail("Failed to generate message");
+    return too_long("Failed to generate message");
 
   char *end = message.position();
   if (buffer_end - end < RESPONSE_BODY_END_SIZE)
-    return fail("Failed to generate body end");
+    return too_long("Failed to generate body end");
   end += tour_cgi_http_generate_body_end(end);
   const gint32 body_length = (gint32)(end - buf);
 
-  char *body = g_strdup(buf);
+  const tour::owned_str body(g_strdup(buf));
   const gint32 header = tour_cgi_http_generate_header(buf, body_length);
   if (header < 0 || header + body_length + 1 > RESPONSE_BUFFER_SIZE)
-    return fail("Failed to generate header", body);
-  memcpy(buf + header, body, (size_t)body_length + 1);
-  g_free(body);
-  return header + body_length;
+    return too_long("Failed to generate header");
+  memcpy(buf + header, body.get(), (size_t)body_length + 1);
+  *length = header + body_length;
+  return {};
+}
+
+/* A builder's result: the bytes to send, or the cause of the failure. */
+gint32 response_result(const tour::Status &built, gint32 length) {
+  return built.ok() ? length : built.result();
 }
 
 /* A text field of a record, NUL-terminated within a copy of its own. */
@@ -87,22 +96,26 @@ void write_recording(ResponseWriter &w, gint32 id, const char *name, const char 
 TOUR_API gint32 tour_cgi_http_generate_general_success_message(char *buf,
                                                                float version) {
   tour_assert(buf != NULL);
-  return build(buf, version, [](ResponseWriter &w) {
+  gint32 length = 0;
+  const tour::Status built = build(buf, version, &length, [](ResponseWriter &w) {
     w.literal("<Success><GeneralSuccess/></Success>");
     return w.ok();
   });
+  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_record_success_message(char *buf,
                                                               gint32 recording_id,
                                                               float version) {
   tour_assert(buf != NULL);
-  return build(buf, version, [recording_id](ResponseWriter &w) {
+  gint32 length = 0;
+  const tour::Status built = build(buf, version, &length, [recording_id](ResponseWriter &w) {
     w.literal("<Success><RecordSuccess><RecordingId>");
     w.decimal(recording_id);
     w.literal("</RecordingId></RecordSuccess></Success>");
     return w.ok();
   });
+  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
@@ -116,7 +129,8 @@ TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
     tour_assert(entry->nice_name != NULL);
     tour_assert(entry->status != NULL);
   }
-  return build(buf, version, [entries](ResponseWriter &w) {
+  gint32 length = 0;
+  const tour::Status built = build(buf, version, &length, [entries](ResponseWriter &w) {
     w.literal("<Success><ListSuccess>");
     for (guint i = 0; i < entries->len && w.ok(); i++) {
       const auto *entry = static_cast<const RecordingListEntry *>(entries->pdata[i]);
@@ -126,6 +140,7 @@ TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
     w.literal("</ListSuccess></Success>");
     return w.ok();
   });
+  return response_result(built, length);
 }
 
 /* The same document from the catalogue's records, without the caller
@@ -136,7 +151,8 @@ TOUR_API gint32 recordedtour_cgi_generate_list_response(char *buf,
                                                         gint32 count, float version) {
   tour_assert(buf != NULL);
   tour_assert(count <= 0 || infos != NULL);
-  return build(buf, version, [infos, count](ResponseWriter &w) {
+  gint32 length = 0;
+  const tour::Status built = build(buf, version, &length, [infos, count](ResponseWriter &w) {
     w.literal("<Success><ListSuccess>");
     for (gint32 i = 0; i < count && w.ok(); i++) {
       const RecordedTourInfo &info = infos[i];
@@ -150,11 +166,13 @@ TOUR_API gint32 recordedtour_cgi_generate_list_response(char *buf,
     w.literal("</ListSuccess></Success>");
     return w.ok();
   });
+  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_gsv_success_message(char *buf, float version) {
   tour_assert(buf != NULL);
-  return build(buf, version, [](ResponseWriter &w) {
+  gint32 length = 0;
+  const tour::Status built = build(buf, version, &length, [](ResponseWriter &w) {
     w.literal("<Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>");
     w.one_decimal(schema_versions[0]);
     w.literal("</VersionNumber><Deprecated>");
@@ -162,6 +180,7 @@ TOUR_API gint32 tour_cgi_http_generate_gsv_success_message(char *buf, float vers
     w.literal("</Deprecated></SchemaVersion></GetSchemaVersionsSuccess></Success>");
     return w.ok();
   });
+  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_general_error_message(char *buf,
@@ -170,12 +189,15 @@ TOUR_API gint32 tour_cgi_http_generate_general_error_message(char *buf,
                                                              float version) {
   tour_assert(buf != NULL);
   tour_assert(description != NULL);
-  return build(buf, version, [error_code, description](ResponseWriter &w) {
+  gint32 length = 0;
+  const auto write_error = [error_code, description](ResponseWriter &w) {
     w.literal("<Error><GeneralError><ErrorCode>");
     w.decimal(error_code);
     w.literal("</ErrorCode><ErrorDescription>");
     w.text(description);
     w.literal("</ErrorDescription></GeneralError></Error>");
     return w.ok();
-  });
+  };
+  const tour::Status built = build(buf, version, &length, write_error);
+  return response_result(built, length);
 }

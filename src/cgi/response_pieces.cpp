@@ -23,15 +23,15 @@ TOUR_API gint32 tour_cgi_http_generate_header(char *dst, gint32 content_length) 
   const int n = snprintf(dst, RESPONSE_HEADER_SIZE,
                          "HTTP/%s %s\r\nContent-Type: %s\r\nContent-Length: %i\r\n\r\n",
                          "1.0", "200 OK", "text/xml", (int)content_length);
-  return n < 0 ? -1 : n;
+  return n < 0 ? RECORDED_TOUR_ERROR_FAILED : n;
 }
 
 TOUR_API gint32 tour_cgi_http_generate_body_start(char *dst, float version) {
   tour_assert(dst != NULL);
   char number[tour_cgi::ONE_DECIMAL_SIZE];
-  if (tour_cgi::one_decimal_text(number, version) < 0) {
+  if (!tour_cgi::one_decimal_text(number, version)) {
     dst[0] = '\0'; /* "inf" or "nan" would make the envelope unreadable */
-    return -1;
+    return RECORDED_TOUR_ERROR_FAILED;
   }
   /* xsi:schemaLocation carries the namespace alone, not a namespace and
    * location pair: the CGI's clients match the attribute as it stands. */
@@ -41,7 +41,7 @@ TOUR_API gint32 tour_cgi_http_generate_body_start(char *dst, float version) {
                          "xsi:schemaLocation=\"%s\" SchemaVersion=\"%s\">",
                          "1.0", "UTF-8", TOUR_CGI_NAMESPACE_URI, TOUR_CGI_XSI_URI,
                          TOUR_CGI_NAMESPACE_URI, number);
-  return n < 0 ? -1 : n;
+  return n < 0 ? RECORDED_TOUR_ERROR_FAILED : n;
 }
 
 TOUR_API gint32 tour_cgi_http_generate_body_end(char *dst) {

@@ -50,11 +50,10 @@ public:
   /* A number with one decimal, as %.1f writes it in the C locale. */
   void one_decimal(float value) {
     char text[ONE_DECIMAL_SIZE];
-    const int n = one_decimal_text(text, value);
-    if (n < 0)
-      ok_ = false;
+    if (one_decimal_text(text, value))
+      bytes(text, strlen(text));
     else
-      bytes(text, (size_t)n);
+      ok_ = false;
   }
 
   /* Caller text as character data (see xml_text.h). */

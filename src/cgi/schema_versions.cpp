@@ -24,14 +24,16 @@ TOUR_API gint32 tour_cgi_http_verify_schema_version(const char *requested_versio
   const float supported = schema_versions[0];
   *version = supported;
   if (requested_version == NULL)
-    return -70;
+    return RECORDED_TOUR_ERROR_UNSUPPORTED_SCHEMA_VERSION;
   /* Only the leading integer counts ("1.9", "1,9" and "1abc" are 1); a
    * number beyond 64 bits saturates, and only its low 32 bits are compared.
    * g_ascii_strtoll reads as in the C locale, whatever the caller's. */
   const gint64 parsed = g_ascii_strtoll(requested_version, NULL, 10);
   const gint32 requested = (gint32)(guint32)(guint64)parsed;
   if (requested == 0)
-    return -70;
+    return RECORDED_TOUR_ERROR_UNSUPPORTED_SCHEMA_VERSION;
   /* Compared as doubles so that any value in the table stays defined. */
-  return (double)requested == trunc((double)supported) ? 0 : -70;
+  return (double)requested == trunc((double)supported)
+             ? RECORDED_TOUR_OK
+             : RECORDED_TOUR_ERROR_UNSUPPORTED_SCHEMA_VERSION;
 }

@@ -4,6 +4,7 @@
 #include "platform/loader.h"
 
 #include "base/log_text.h"
+#include "base/status.h"
 
 #include "platform/interposition.h"
 
@@ -16,11 +17,14 @@ namespace {
 
 constexpr int FAILED = 1, USABLE = 2;
 
-void log_failure(const char *soname) {
+/* The one log line of a library that does not load; the dynamic linker's
+ * message says why (it sets no errno). */
+tour::Status load_failure(const char *soname) {
   const char *why = dlerror();
   syslog(LOG_ERR, "Failed to load platform library %s: %s",
          tour::LoggedText(soname).c_str(),
          tour::LoggedText(why != nullptr ? why : "unknown error").c_str());
+  return tour::Status::failure(RECORDED_TOUR_ERROR_FAILED);
 }
 
 /* The platform library itself. dlopen by the soname gives the copy that
@@ -33,7 +37,7 @@ void log_failure(const char *soname) {
  * join no other object's lookups. */
 void *open_platform(const char *soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
 
-bool load(Library &lib) {
+tour::Status load(Library &lib) {
   const char *soname = lib.soname();
   void *handle = nullptr;
   void *found[MAX_FUNCTIONS];
@@ -51,24 +55,22 @@ bool load(Library &lib) {
     }
     if (handle == nullptr) {
       handle = open_platform(soname);
-      if (handle == nullptr) {
-        log_failure(soname);
-        return false;
-      }
+      if (handle == nullptr)
+        return load_failure(soname);
     }
     dlerror(); /* a NULL from dlsym is told apart by dlerror alone */
     void *own = dlsym(handle, name);
     if (own == nullptr) {
-      log_failure(soname);
+      const tour::Status failed = load_failure(soname);
       dlclose(handle);
-      return false;
+      return failed;
     }
     found[i] = own;
   }
   memcpy(lib.table, found, i * sizeof found[0]);
   /* An opened library stays for the life of the process: its functions are
    * in the table, and event handlers may run from its threads. */
-  return true;
+  return {};
 }
 
 } // namespace
@@ -79,7 +81,7 @@ bool resolve(Library &lib) {
     pthread_mutex_lock(&lib.mutex);
     state = lib.state.load(std::memory_order_relaxed);
     if (state == 0) {
-      state = load(lib) ? USABLE : FAILED;
+      state = load(lib).ok() ? USABLE : FAILED;
       lib.state.store(state, std::memory_order_release);
     }
     pthread_mutex_unlock(&lib.mutex);

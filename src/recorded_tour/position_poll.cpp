@@ -75,12 +75,12 @@ TOUR_API gint32 poll_status_cache(RecordedTourPosition *ret_ptp,
                                      static_cast<guint32>(n_delays));
     syslog(LOG_WARNING, "Failed polling status cache %d time in a row, giving up",
            tries);
-    return -1;
+    return RECORDED_TOUR_ERROR_FAILED;
   }
   group.reset();
   ret_ptp->pan = pan;
   ret_ptp->tilt = tilt;
   ret_ptp->zoom = zoom;
   ret_ptp->elapsed_ms = start == nullptr ? 0 : elapsed_since(start);
-  return 0;
+  return RECORDED_TOUR_OK;
 }

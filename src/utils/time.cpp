@@ -14,7 +14,9 @@ constexpr long NSEC_PER_SEC = 1000000000L;
 
 TOUR_API gint32 get_time(struct timespec *now) {
   tour_assert(now != NULL);
-  return clock_gettime(CLOCK_MONOTONIC, now);
+  if (clock_gettime(CLOCK_MONOTONIC, now) != 0)
+    return RECORDED_TOUR_ERROR_FAILED; /* errno as the clock left it */
+  return RECORDED_TOUR_OK;
 }
 
 TOUR_API gint32 time_cmp(const struct timespec *a, const struct timespec *b) {

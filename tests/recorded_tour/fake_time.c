@@ -6,10 +6,12 @@
 #include "fake_time.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 
 static GMutex lock;
 static gboolean pinned;
 static struct timespec pinned_now;
+static int failure;
 static guint count;
 static gulong kept[FAKE_TIME_KEPT];
 static guint64 total;
@@ -17,6 +19,7 @@ static guint64 total;
 void fake_time_reset(void) {
   g_mutex_lock(&lock);
   pinned = FALSE;
+  failure = 0;
   count = 0;
   total = 0;
   g_mutex_unlock(&lock);
@@ -26,6 +29,12 @@ void fake_time_pin(const struct timespec *now) {
   g_mutex_lock(&lock);
   pinned = TRUE;
   pinned_now = *now;
+  g_mutex_unlock(&lock);
+}
+
+void fake_time_fail(int error) {
+  g_mutex_lock(&lock);
+  failure = error;
   g_mutex_unlock(&lock);
 }
 
@@ -75,10 +84,15 @@ void g_usleep(gulong microseconds) {
 int clock_gettime(clockid_t clock, struct timespec *now) {
   if (clock == CLOCK_MONOTONIC) {
     g_mutex_lock(&lock);
-    gboolean use_pin = pinned;
+    const int error = failure;
+    gboolean use_pin = pinned && error == 0;
     if (use_pin)
       *now = pinned_now;
     g_mutex_unlock(&lock);
+    if (error != 0) {
+      errno = error;
+      return -1;
+    }
     if (use_pin)
       return 0;
   }

@@ -3,7 +3,7 @@
 
 /* The test program's own clock_gettime() and g_usleep() (fake_time.c): the
  * sleeps are recorded instead of slept, and the monotonic clock can be pinned
- * to a stamp that only the recorded sleeps move forward. */
+ * to a stamp that only the recorded sleeps move forward, or made to fail. */
 #pragma once
 
 #include <glib.h>
@@ -11,8 +11,10 @@
 
 G_BEGIN_DECLS
 
-/* Forgets the recorded sleeps and unpins the clock. */
+/* Forgets the recorded sleeps, unpins the clock and makes it work again. */
 void fake_time_reset(void);
+/* Makes CLOCK_MONOTONIC fail with -1 and errno error (0: read it again). */
+void fake_time_fail(int error);
 /* Pins CLOCK_MONOTONIC at *now. */
 void fake_time_pin(const struct timespec *now);
 /* The sleeps asked for since the last reset, in order; the first

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SPDX-FileCopyrightText: 2026 librecordedtour developers
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include "fake_time.h"
 #include "recordedtour/utils.h"
 
 namespace {
@@ -63,6 +65,26 @@ TEST(Time, GetTimeIsMonotonicAndNormalised) {
   EXPECT_GE(time_cmp(&second, &first), 0);
   EXPECT_GE(first.tv_nsec, 0);
   EXPECT_LT(first.tv_nsec, 1000000000);
+}
+
+/* A clock that cannot be read gives the general failure, with errno as the
+ * clock set it, and leaves the stamp alone. */
+TEST(Time, GetTimeReportsAnUnreadableClockWithItsErrno) {
+  const timespec untouched = {7, 8};
+  for (const int error : {EINVAL, EPERM}) {
+    timespec now = untouched;
+    fake_time_fail(error);
+    errno = 0;
+    const gint32 result = get_time(&now);
+    const int seen = errno;
+    fake_time_reset();
+    EXPECT_EQ(result, RECORDED_TOUR_ERROR_FAILED) << error;
+    EXPECT_EQ(seen, error);
+    EXPECT_EQ(now.tv_sec, untouched.tv_sec);
+    EXPECT_EQ(now.tv_nsec, untouched.tv_nsec);
+  }
+  timespec now{};
+  EXPECT_EQ(get_time(&now), RECORDED_TOUR_OK);
 }
 
 TEST(TimeDeathTest, NullArgumentsEndTheProcessNamingTheExpression) {
