@@ -82,8 +82,8 @@ typedef struct {
  *
  * @param dst            room for #RESPONSE_HEADER_SIZE bytes; not NULL.
  * @param content_length the body's length in bytes.
- * @return the header's length (without the NUL), or -1 if it could not be
- *         formatted.
+ * @return the header's length (without the NUL), or -1
+ *         (#RECORDED_TOUR_ERROR_FAILED) if it could not be formatted.
  */
 gint32 tour_cgi_http_generate_header(char *dst, gint32 content_length);
 
@@ -95,8 +95,9 @@ gint32 tour_cgi_http_generate_header(char *dst, gint32 content_length);
  * @param dst     room for #RESPONSE_BUFFER_SIZE bytes; not NULL.
  * @param version the SchemaVersion to write.
  * @return the length of the whole text (as snprintf counts it, so a value of
- *         #RESPONSE_BUFFER_SIZE or more means it was cut), or -1 if it could
- *         not be formatted; a @p version that is not finite (inf, nan) gives
+ *         #RESPONSE_BUFFER_SIZE or more means it was cut), or -1
+ *         (#RECORDED_TOUR_ERROR_FAILED) if it could not be formatted; a
+ *         @p version that is not finite (inf, nan) gives
  *         -1 with nothing but a NUL written.
  */
 gint32 tour_cgi_http_generate_body_start(char *dst, float version);

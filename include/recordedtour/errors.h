@@ -29,8 +29,10 @@
 /**
  * The operation did not happen or found nothing: the general failure of the
  * catalogue, of recorded_tour_file_copy(), of the file removals, of
- * poll_status_cache(), of recorded_tour_update_status_in_keyfile() and of
- * get_time(). The function's reference says which causes it covers.
+ * poll_status_cache(), of recorded_tour_update_status_in_keyfile(), of
+ * get_time() and of the response pieces tour_cgi_http_generate_header() and
+ * tour_cgi_http_generate_body_start(). The function's reference says which
+ * causes it covers.
  */
 #define RECORDED_TOUR_ERROR_FAILED (-1)
 
