@@ -28,8 +28,8 @@ tour::Status too_long(const char *message) {
  * part between the body's start and end. On success *length receives the
  * number of bytes to send. */
 template <class WriteMessage>
-tour::Status build(char *buf, float version, gint32 *length,
-                   const WriteMessage &write_message) {
+tour::Status compose(char *buf, float version, gint32 *length,
+                     const WriteMessage &write_message) {
   char *const buffer_end = buf + RESPONSE_BUFFER_SIZE;
 
   const gint32 start = tour_cgi_http_generate_body_start(buf, version);
@@ -55,8 +55,12 @@ tour::Status build(char *buf, float version, gint32 *length,
   return {};
 }
 
-/* A builder's result: the bytes to send, or the cause of the failure. */
-gint32 response_result(const tour::Status &built, gint32 length) {
+/* Each builder's result, from the one place where it is decided: the bytes
+ * to send, or the cause of the failure. */
+template <class WriteMessage>
+gint32 build(char *buf, float version, const WriteMessage &write_message) {
+  gint32 length = 0;
+  const tour::Status built = compose(buf, version, &length, write_message);
   return built.ok() ? length : built.result();
 }
 
@@ -96,26 +100,22 @@ void write_recording(ResponseWriter &w, gint32 id, const char *name, const char 
 TOUR_API gint32 tour_cgi_http_generate_general_success_message(char *buf,
                                                                float version) {
   tour_assert(buf != NULL);
-  gint32 length = 0;
-  const tour::Status built = build(buf, version, &length, [](ResponseWriter &w) {
+  return build(buf, version, [](ResponseWriter &w) {
     w.literal("<Success><GeneralSuccess/></Success>");
     return w.ok();
   });
-  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_record_success_message(char *buf,
                                                               gint32 recording_id,
                                                               float version) {
   tour_assert(buf != NULL);
-  gint32 length = 0;
-  const tour::Status built = build(buf, version, &length, [recording_id](ResponseWriter &w) {
+  return build(buf, version, [recording_id](ResponseWriter &w) {
     w.literal("<Success><RecordSuccess><RecordingId>");
     w.decimal(recording_id);
     w.literal("</RecordingId></RecordSuccess></Success>");
     return w.ok();
   });
-  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
@@ -129,8 +129,7 @@ TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
     tour_assert(entry->nice_name != NULL);
     tour_assert(entry->status != NULL);
   }
-  gint32 length = 0;
-  const tour::Status built = build(buf, version, &length, [entries](ResponseWriter &w) {
+  return build(buf, version, [entries](ResponseWriter &w) {
     w.literal("<Success><ListSuccess>");
     for (guint i = 0; i < entries->len && w.ok(); i++) {
       const auto *entry = static_cast<const RecordingListEntry *>(entries->pdata[i]);
@@ -140,7 +139,6 @@ TOUR_API gint32 tour_cgi_http_generate_list_success_message(char *buf,
     w.literal("</ListSuccess></Success>");
     return w.ok();
   });
-  return response_result(built, length);
 }
 
 /* The same document from the catalogue's records, without the caller
@@ -151,8 +149,7 @@ TOUR_API gint32 recordedtour_cgi_generate_list_response(char *buf,
                                                         gint32 count, float version) {
   tour_assert(buf != NULL);
   tour_assert(count <= 0 || infos != NULL);
-  gint32 length = 0;
-  const tour::Status built = build(buf, version, &length, [infos, count](ResponseWriter &w) {
+  return build(buf, version, [infos, count](ResponseWriter &w) {
     w.literal("<Success><ListSuccess>");
     for (gint32 i = 0; i < count && w.ok(); i++) {
       const RecordedTourInfo &info = infos[i];
@@ -166,13 +163,11 @@ TOUR_API gint32 recordedtour_cgi_generate_list_response(char *buf,
     w.literal("</ListSuccess></Success>");
     return w.ok();
   });
-  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_gsv_success_message(char *buf, float version) {
   tour_assert(buf != NULL);
-  gint32 length = 0;
-  const tour::Status built = build(buf, version, &length, [](ResponseWriter &w) {
+  return build(buf, version, [](ResponseWriter &w) {
     w.literal("<Success><GetSchemaVersionsSuccess><SchemaVersion><VersionNumber>");
     w.one_decimal(schema_versions[0]);
     w.literal("</VersionNumber><Deprecated>");
@@ -180,7 +175,6 @@ TOUR_API gint32 tour_cgi_http_generate_gsv_success_message(char *buf, float vers
     w.literal("</Deprecated></SchemaVersion></GetSchemaVersionsSuccess></Success>");
     return w.ok();
   });
-  return response_result(built, length);
 }
 
 TOUR_API gint32 tour_cgi_http_generate_general_error_message(char *buf,
@@ -189,15 +183,12 @@ TOUR_API gint32 tour_cgi_http_generate_general_error_message(char *buf,
                                                              float version) {
   tour_assert(buf != NULL);
   tour_assert(description != NULL);
-  gint32 length = 0;
-  const auto write_error = [error_code, description](ResponseWriter &w) {
+  return build(buf, version, [error_code, description](ResponseWriter &w) {
     w.literal("<Error><GeneralError><ErrorCode>");
     w.decimal(error_code);
     w.literal("</ErrorCode><ErrorDescription>");
     w.text(description);
     w.literal("</ErrorDescription></GeneralError></Error>");
     return w.ok();
-  };
-  const tour::Status built = build(buf, version, &length, write_error);
-  return response_result(built, length);
+  });
 }
