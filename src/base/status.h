@@ -46,6 +46,12 @@ public:
                   err);
   }
 
+  /* The outcome of a system call that reports its failure through errno:
+   * success when it succeeded, else Status::system(errno). */
+  static Status of_call(bool succeeded) noexcept {
+    return succeeded ? Status() : system(errno);
+  }
+
   constexpr bool ok() const noexcept { return cause_ == RECORDED_TOUR_OK; }
   /* RECORDED_TOUR_OK, or the cause of the failure. */
   constexpr gint32 result() const noexcept { return cause_; }

@@ -174,7 +174,7 @@ tour::Status set_lock(int fd, int operation) {
   int rc;
   while ((rc = flock(fd, operation)) != 0 && errno == EINTR) {
   }
-  return rc == 0 ? tour::Status() : tour::Status::system(errno);
+  return tour::Status::of_call(rc == 0);
 }
 
 /* The frame's failure when a wait for the semaphore failed with err. */

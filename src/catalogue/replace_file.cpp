@@ -52,11 +52,6 @@ char *new_file_name(const char *path) {
   return g_strconcat(path, ".", letters, nullptr);
 }
 
-/* Success when a system call succeeded, else its error number. */
-tour::Status errno_unless(bool succeeded) {
-  return succeeded ? tour::Status() : tour::Status::system(errno);
-}
-
 /* Creates the new file exclusively, never through a link; its descriptor in
  * *fd, its name in *name. */
 tour::Status create_new_file(const char *path, tour::owned_str *name, int *fd) {
@@ -65,7 +60,7 @@ tour::Status create_new_file(const char *path, tour::owned_str *name, int *fd) {
     *fd = current.open(name->get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0600);
     if (*fd >= 0 || errno != EEXIST)
-      return errno_unless(*fd >= 0);
+      return tour::Status::of_call(*fd >= 0);
   }
   name->reset();
   return tour::Status::system(EEXIST);
@@ -85,7 +80,7 @@ tour::Status set_owner_and_mode(int fd, const struct stat *old) {
       mode &= 0700; /* nobody else gains access through the writer's group */
   }
   /* Always set: the umask has narrowed what the create gave. */
-  return errno_unless(current.fchmod(fd, mode) == 0);
+  return tour::Status::of_call(current.fchmod(fd, mode) == 0);
 }
 
 /* Whether name is one that create_new_file() gives a new file beside the
@@ -143,7 +138,7 @@ tour::Status open_directory(const char *dir, tour::unique_fd *fd) {
   int opened = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
   if (opened < 0 && errno == EPERM)
     opened = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  tour::Status status = errno_unless(opened >= 0);
+  tour::Status status = tour::Status::of_call(opened >= 0);
   fd->reset(opened);
   return status;
 }
@@ -162,13 +157,13 @@ tour::Status write_and_rename(const char *path, const char *data, gsize length,
   if (status.ok())
     status = tour_write_all(current.write, fd, data, length);
   if (status.ok())
-    status = errno_unless(current.fsync(fd) == 0);
+    status = tour::Status::of_call(current.fsync(fd) == 0);
   /* Closed in any case; a close that fails may have lost what was written. */
-  tour::Status closed = errno_unless(current.close(fd) == 0);
+  tour::Status closed = tour::Status::of_call(current.close(fd) == 0);
   if (status.ok())
     status = closed;
   if (status.ok())
-    status = errno_unless(current.rename(name.get(), path) == 0);
+    status = tour::Status::of_call(current.rename(name.get(), path) == 0);
   if (!status.ok())
     (void)unlink(name.get());
   return status;
@@ -207,7 +202,7 @@ tour::Status tour_replace_file(const char *path, const char *data, gsize length,
   }
   tour::Status written = write_and_rename(path, data, length, replaces_file ? &old : nullptr);
   if ((written.ok() || removed) && dir_fd.valid())
-    synced = errno_unless(current.fsync(dir_fd.get()) == 0);
+    synced = tour::Status::of_call(current.fsync(dir_fd.get()) == 0);
   /* After the rename every reader sees the new catalogue: a failure to
    * flush its name cannot take that back, so the change is reported as
    * made, and the risk is logged. */

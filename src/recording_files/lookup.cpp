@@ -46,11 +46,9 @@ TOUR_API gboolean recorded_tour_file_exists(gint32 number) {
 }
 
 TOUR_API gint32 remove_recorded_tour_file(gint32 number) {
-  tour::Status status = remove_for_good(tour_etc_dir(), recording_file_path(number));
-  return removal_result(status);
+  return removal_result(remove_for_good(tour_etc_dir(), recording_file_path(number)));
 }
 
 TOUR_API gint32 remove_recorded_temp_file(gint32 number) {
-  tour::Status status = remove_for_good(tour_tmp_dir(), temp_file_path(number));
-  return removal_result(status);
+  return removal_result(remove_for_good(tour_tmp_dir(), temp_file_path(number)));
 }

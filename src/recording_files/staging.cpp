@@ -183,9 +183,7 @@ tour::Status sync_directory(const char *dir) {
   tour::unique_fd fd(open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid())
     return tour::Status::system(errno);
-  if (syscalls().fsync(fd.get()) != 0)
-    return tour::Status::system(errno);
-  return {};
+  return tour::Status::of_call(syscalls().fsync(fd.get()) == 0);
 }
 
 tour::Status sync_recording_directory() { return sync_directory(tour_etc_dir()); }
